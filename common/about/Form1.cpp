@@ -19,7 +19,7 @@ const FormDesign design{
             // The credit line sits in the free band above the addresses.
             {"Label1", "The zorv graphics programs", 240, 240, 4215, 255},
             {"Label2", "https://www.example.org/zorv/", 240, 600, 4215, 255},
-            {"Label3", "zorv@example.org", 1320, 960, 1935, 255},
+            {"Label3", "me@example.org", 1320, 960, 1935, 255},
         },
     .buttons = {{"Command1", "&OK", 1920, 1440, 855, 375, &Form1::Command1_Click}},
 };

@@ -1,0 +1,280 @@
+#include "platform/fltk/DesignWindow.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/x.H>
+// Xlib's None would hide Border::None below; nothing here needs Xlib's.
+#undef None
+
+#include <algorithm>
+#include <string>
+
+#include "platform/fltk/DeviceUnits.h"
+
+namespace {
+
+constexpr int menuBarPixels = 25;
+// The toolkit insets left-aligned label text by 3 pixels on each side.
+constexpr int labelInset = 6;
+
+Fl_Color BackgroundOf(const FormDesign& design)
+{
+    if (!design.background) {
+        return FL_BACKGROUND_COLOR;
+    }
+    const Color color = *design.background;
+    return fl_rgb_color(color.red, color.green, color.blue);
+}
+
+int ClientPixels(int twips, double twipsPerPixel)
+{
+    return std::max(PixelsFromTwips(twips, twipsPerPixel), 1);
+}
+
+// A label shows its text as it stands: '@' would start one of the toolkit's symbols.
+std::string PlainLabel(const std::string& text)
+{
+    std::string plain;
+    for (const char c : text) {
+        plain += c;
+        if (c == '@') {
+            plain += '@';
+        }
+    }
+    return plain;
+}
+
+} // namespace
+
+DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
+                           Services services)
+    : Fl_Window(ClientPixels(design.clientWidth, services.twipsPerPixel),
+                ClientPixels(design.clientHeight, services.twipsPerPixel) +
+                    (design.menu.empty() ? 0 : menuBarPixels)),
+      gate_(listener, [this] { Fl::delete_widget(this); }), services_(services),
+      settings_{design.border, design.maximized, design.showInTaskbar, design.minButton},
+      menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels)
+{
+    copy_label(design.caption.c_str());
+    callback(&DesignWindow::OnCloseRequest, this);
+    const Fl_Color background = BackgroundOf(design);
+    color(background);
+    // The menu bar and the drawing area cover the window: nothing else paints it.
+    box(FL_NO_BOX);
+
+    const int clientWidth = w();
+    const int clientHeight = h() - menuBarHeight_;
+    if (!design.menu.empty()) {
+        menuTable_ = std::make_unique<MenuTable>(design.menu, gate_);
+        menuBar_ = new Fl_Menu_Bar(0, 0, clientWidth, menuBarHeight_);
+        menuBar_->menu(menuTable_->items());
+    }
+    const bool fixedSize = design.border == Border::FixedDialog;
+    // Keys go to the form itself unless it has a button, which then has the focus.
+    area_ = new DrawingArea(0, menuBarHeight_, clientWidth, clientHeight, fl_xpixel(background),
+                            fixedSize, gate_, design.buttons.empty());
+    AddControls(design, services.twipsPerPixel, background);
+    end();
+    resizable(area_);
+
+    switch (design.border) {
+    case Border::None:
+        border(0);
+        break;
+    case Border::FixedDialog:
+        size_range(w(), h(), w(), h());
+        break;
+    case Border::Sizable:
+        break;
+    }
+    if (design.border == Border::None && design.maximized) {
+        fullscreen(); // before show: the first picture is already full size
+    }
+    if (design.startPosition == StartPosition::CenterScreen) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        Fl::screen_work_area(x, y, width, height);
+        // An explicit position, which the window manager honours as the user's.
+        position(x + (width - w()) / 2, y + (height - h()) / 2);
+    }
+    StartTimers(design.timers);
+}
+
+DesignWindow::~DesignWindow()
+{
+    StopTimers();
+    Fl::remove_timeout(&DesignWindow::DeliverActivation, this);
+    clear(); // the widgets go before the menu table and the gate they point to
+}
+
+void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel,
+                               Fl_Color background)
+{
+    const auto place = [&](int left, int top, int width, int height) {
+        return Control{nullptr, PixelsFromTwips(left, twipsPerPixel),
+                       menuBarHeight_ + PixelsFromTwips(top, twipsPerPixel),
+                       PixelsFromTwips(width, twipsPerPixel),
+                       PixelsFromTwips(height, twipsPerPixel)};
+    };
+    for (const LabelDesign& label : design.labels) {
+        Control control = place(label.left, label.top, label.width, label.height);
+        auto* box = new Fl_Box(FL_FLAT_BOX, control.x, control.y, control.width, control.height,
+                               nullptr);
+        box->copy_label(PlainLabel(label.text).c_str());
+        box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
+        box->color(background);
+        // The toolkit's font is wider than the one the design was measured in: the label
+        // grows to the right rather than cut its text.
+        int textWidth = 0;
+        int textHeight = 0;
+        box->measure_label(textWidth, textHeight);
+        control.width = std::max(control.width, textWidth + labelInset);
+        box->size(control.width, control.height);
+        control.widget = box;
+        controls_.push_back(control);
+    }
+    for (const ButtonDesign& button : design.buttons) {
+        Control control = place(button.left, button.top, button.width, button.height);
+        // A plain button: its '&' letter and Space press it, Enter does not.
+        auto* widget = new Fl_Button(control.x, control.y, control.width, control.height);
+        widget->copy_label(button.caption.c_str());
+        widget->callback(&DesignWindow::OnButton,
+                         &buttonCommands_.emplace_back(Command{&gate_, button.onClick}));
+        control.widget = widget;
+        controls_.push_back(control);
+    }
+    for (const Control& control : controls_) {
+        area_->AddControl(*control.widget);
+    }
+}
+
+void DesignWindow::StartTimers(const std::vector<TimerDesign>& timers)
+{
+    for (const TimerDesign& timer : timers) {
+        if (!timer.enabled || timer.intervalMs <= 0) {
+            continue;
+        }
+        Timer& started = timers_.emplace_back(Timer{{&gate_, timer.onTimer}, timer.intervalMs / 1000.0});
+        Fl::add_timeout(started.seconds, &DesignWindow::OnTimer, &started);
+    }
+}
+
+void DesignWindow::StopTimers()
+{
+    for (Timer& timer : timers_) {
+        Fl::remove_timeout(&DesignWindow::OnTimer, &timer);
+    }
+}
+
+void DesignWindow::OnTimer(void* data)
+{
+    auto& timer = *static_cast<Timer*>(data);
+    // Rearmed first, from the time it was due: the period does not drift with the
+    // handler's work.
+    Fl::repeat_timeout(timer.seconds, &DesignWindow::OnTimer, data);
+    timer.command.gate->Dispatch(
+        [&](WindowListener& form) { form.Command(timer.command.handler); });
+}
+
+void DesignWindow::OnButton(Fl_Widget*, void* data)
+{
+    const auto& command = *static_cast<const Command*>(data);
+    command.gate->Dispatch([&](WindowListener& form) { form.Command(command.handler); });
+}
+
+void DesignWindow::OnCloseRequest(Fl_Widget*, void* data)
+{
+    // Escape also lands here when nothing took it: no window closes on a key.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+        return;
+    }
+    static_cast<DesignWindow*>(data)->gate_.Dispatch(
+        [](WindowListener& form) { form.CloseRequested(); });
+}
+
+void DesignWindow::ShowOrRaise()
+{
+    if (xid_ == 0) {
+        ShowFirst();
+        return;
+    }
+    show(); // maps it again if it was minimized, and raises it
+    services_.hints.Activate(xid_, fl_event_time);
+}
+
+void DesignWindow::ShowFirst()
+{
+    show();
+    xid_ = fl_xid(this);
+    // Nothing has flushed since the map request: the window manager sees these states as
+    // it takes the window on. A borderless window has its states from the toolkit.
+    if (settings_.border != Border::None) {
+        services_.hints.AddStartState(xid_, {.maximized = settings_.maximized,
+                                             .skipTaskbar = !settings_.showInTaskbar});
+    }
+    if (settings_.border == Border::FixedDialog) {
+        services_.hints.SetFunctions(xid_, {.resize = false,
+                                            .minimize = settings_.minButton,
+                                            .maximize = false});
+    }
+    services_.watcher.Add(xid_, *this);
+}
+
+void DesignWindow::Close()
+{
+    StopTimers();
+    Fl::remove_timeout(&DesignWindow::DeliverActivation, this);
+    if (xid_ != 0) {
+        services_.watcher.Remove(xid_);
+    }
+    hide();
+    gate_.Close();
+}
+
+void DesignWindow::resize(int x, int y, int width, int height)
+{
+    Fl_Window::resize(x, y, width, height);
+    // The drawing area takes the new size below the bar; the controls keep their places.
+    if (menuBar_ != nullptr) {
+        menuBar_->resize(0, 0, w(), menuBarHeight_);
+    }
+    if (area_ != nullptr) {
+        area_->resize(0, menuBarHeight_, w(), std::max(h() - menuBarHeight_, 0));
+    }
+    for (const Control& control : controls_) {
+        control.widget->resize(control.x, control.y, control.width, control.height);
+    }
+}
+
+void DesignWindow::FirstMapped()
+{
+    // Where the window manager would not focus it by itself (a window without a taskbar
+    // entry), the window still gets the keys from the start.
+    services_.hints.Activate(xid_, fl_event_time);
+}
+
+void DesignWindow::Remapped()
+{
+    area_->Forget(); // minimized and restored: repainted, so erased
+}
+
+void DesignWindow::BecameActive()
+{
+    // Delivered from the top of the event loop, never from inside the toolkit's event
+    // dispatch: the form's handler may run a long loop that pumps events.
+    if (!activationPending_) {
+        activationPending_ = true;
+        Fl::add_timeout(0.0, &DesignWindow::DeliverActivation, this);
+    }
+}
+
+void DesignWindow::DeliverActivation(void* data)
+{
+    auto& window = *static_cast<DesignWindow*>(data);
+    window.activationPending_ = false;
+    window.gate_.Dispatch([](WindowListener& form) { form.Activated(); });
+}

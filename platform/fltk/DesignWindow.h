@@ -1,0 +1,93 @@
+#pragma once
+
+#include <FL/Fl_Window.H>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "common/window/FormDesign.h"
+#include "platform/fltk/DrawingArea.h"
+#include "platform/fltk/ListenerGate.h"
+#include "platform/fltk/MenuTable.h"
+#include "platform/fltk/WindowManagerHints.h"
+#include "platform/fltk/WindowWatcher.h"
+
+class Fl_Menu_Bar;
+
+// A form's top-level window built from its design: the menu bar on top, the drawing area
+// below it at the design's client size, the labels and buttons over the drawing area, and
+// the timers, which run from the window's creation.
+//
+// The toolkit owns it: Close() hides it at once and deletes it once no handler that came
+// through it is still running.
+class DesignWindow final : public Fl_Window, private WindowWatcher::Watched {
+public:
+    struct Services {
+        double twipsPerPixel;
+        const WindowManagerHints& hints;
+        WindowWatcher& watcher;
+    };
+
+    DesignWindow(const FormDesign& design, WindowListener& listener, Services services);
+    ~DesignWindow() override;
+
+    DrawingArea& drawingArea() { return *area_; }
+
+    // Maps the window the first time, raises and focuses it after that.
+    void ShowOrRaise();
+    void Close();
+
+    void resize(int x, int y, int width, int height) override;
+
+private:
+    struct Settings {
+        Border border;
+        bool maximized;
+        bool showInTaskbar;
+        bool minButton;
+    };
+    // Where a control stays when the window changes size.
+    struct Control {
+        Fl_Widget* widget;
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    struct Command {
+        ListenerGate* gate;
+        Handler handler;
+    };
+    struct Timer {
+        Command command;
+        double seconds;
+    };
+
+    void AddControls(const FormDesign& design, double twipsPerPixel, Fl_Color background);
+    void StartTimers(const std::vector<TimerDesign>& timers);
+    void StopTimers();
+    void ShowFirst();
+
+    void FirstMapped() override;
+    void Remapped() override;
+    void BecameActive() override;
+
+    static void OnCloseRequest(Fl_Widget*, void* window);
+    static void OnButton(Fl_Widget*, void* command);
+    static void OnTimer(void* timer);
+    static void DeliverActivation(void* window);
+
+    ListenerGate gate_;
+    Services services_;
+    Settings settings_;
+    int menuBarHeight_;
+    std::unique_ptr<MenuTable> menuTable_;
+    Fl_Menu_Bar* menuBar_ = nullptr;
+    DrawingArea* area_ = nullptr;
+    std::vector<Control> controls_;
+    std::deque<Timer> timers_;
+    std::deque<Command> buttonCommands_;
+    XResourceId xid_ = 0;
+    bool activationPending_ = false;
+};

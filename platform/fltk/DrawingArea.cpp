@@ -1,0 +1,149 @@
+#include "platform/fltk/DrawingArea.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+// The toolkit brings in Xlib, whose KeyPress would hide the form's event below.
+#undef KeyPress
+
+#include "platform/fltk/InputTranslation.h"
+
+DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long background,
+                         bool fixedSize, ListenerGate& gate, bool takesKeys)
+    : Fl_Widget(x, y, width, height),
+      picture_(std::make_unique<Offscreen>(fixedSize ? width : Offscreen::ScreenWidth(),
+                                           fixedSize ? height : Offscreen::ScreenHeight(), width, height,
+                                           background)),
+      gate_(gate), takesKeys_(takesKeys)
+{
+    box(FL_NO_BOX);
+}
+
+void DrawingArea::Show(const PixelRect& changed)
+{
+    if (changed.IsEmpty()) {
+        return;
+    }
+    const PixelRect inWindow{x() + changed.x, y() + changed.y, changed.width, changed.height};
+    damage(FL_DAMAGE_USER1, inWindow.x, inWindow.y, inWindow.width, inWindow.height);
+    for (Fl_Widget* control : controls_) {
+        if (inWindow.Intersects({control->x(), control->y(), control->w(), control->h()})) {
+            control->redraw();
+        }
+    }
+}
+
+void DrawingArea::Forget()
+{
+    Show(picture_->Erase());
+}
+
+void DrawingArea::draw()
+{
+    // Whatever is to be repainted inside the area comes from the picture, never more:
+    // the menu bar above keeps its own pixels.
+    fl_push_clip(x(), y(), w(), h());
+    picture_->CopyToCurrentWindow(x(), y());
+    fl_pop_clip();
+}
+
+void DrawingArea::resize(int x, int y, int width, int height)
+{
+    Fl_Widget::resize(x, y, width, height);
+    picture_->Resize(width, height);
+}
+
+float DrawingArea::LocalX() const
+{
+    return static_cast<float>(Fl::event_x() - x());
+}
+
+float DrawingArea::LocalY() const
+{
+    return static_cast<float>(Fl::event_y() - y());
+}
+
+int DrawingArea::handle(int event)
+{
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+        return HandleMouse(event);
+    case FL_ENTER:
+    case FL_LEAVE:
+        return 1; // moves arrive only at a widget that wants them
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return takesKeys_ ? 1 : 0;
+    case FL_KEYDOWN:
+    case FL_KEYUP:
+        return HandleKey(event);
+    default:
+        return 0;
+    }
+}
+
+int DrawingArea::HandleMouse(int event)
+{
+    const float x = LocalX();
+    const float y = LocalY();
+    const int shift = ShiftBits();
+    switch (event) {
+    case FL_PUSH: {
+        const int button = ButtonBit(Fl::event_button());
+        if (button == 0) {
+            return 0;
+        }
+        if (takesKeys_) {
+            Fl::focus(this);
+        }
+        pressedInside_ = true;
+        gate_.Dispatch([&](WindowListener& form) { form.MouseDown(button, shift, x, y); });
+        return 1;
+    }
+    case FL_RELEASE: {
+        const int button = ButtonBit(Fl::event_button());
+        if (button == 0) {
+            return 0;
+        }
+        const bool click = pressedInside_ && Fl::event_inside(this);
+        pressedInside_ = false;
+        if (gate_.Dispatch([&](WindowListener& form) { form.MouseUp(button, shift, x, y); }) &&
+            click) {
+            gate_.Dispatch([](WindowListener& form) { form.Clicked(); });
+        }
+        return 1;
+    }
+    default: {
+        const int buttons = HeldButtons();
+        gate_.Dispatch([&](WindowListener& form) { form.MouseMove(buttons, shift, x, y); });
+        return 1;
+    }
+    }
+}
+
+int DrawingArea::HandleKey(int event)
+{
+    if (!takesKeys_) {
+        return 0;
+    }
+    const int code = PressedKeyCode();
+    const int shift = ShiftBits();
+    // Keys with Alt held go on to the menu bar's access keys as well, and type nothing.
+    const bool alt = AltHeld();
+    const int handled = alt ? 0 : 1;
+    if (event == FL_KEYUP) {
+        return gate_.Dispatch([&](WindowListener& form) { form.KeyUp(code, shift); }) ? handled
+                                                                                        : 1;
+    }
+    const int character = alt ? -1 : TypedCharacter();
+    if (!gate_.Dispatch([&](WindowListener& form) { form.KeyDown(code, shift); })) {
+        return 1;
+    }
+    if (character >= 0 &&
+        !gate_.Dispatch([&](WindowListener& form) { form.KeyPress(character); })) {
+        return 1;
+    }
+    return handled;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <FL/Fl_Widget.H>
+
+#include <memory>
+#include <vector>
+
+#include "platform/fltk/ListenerGate.h"
+#include "platform/fltk/Offscreen.h"
+
+// The client area of a form below its menu bar: shows the retained picture and turns the
+// mouse and the keyboard into the form's events, in pixels from its top-left corner.
+class DrawingArea : public Fl_Widget {
+public:
+    // A window of fixed size keeps a picture of just its size, others one of the screen's.
+    // An area that does not take keys leaves them to the window's controls.
+    DrawingArea(int x, int y, int width, int height, unsigned long background, bool fixedSize,
+                ListenerGate& gate, bool takesKeys);
+
+    Offscreen& picture() { return *picture_; }
+    // Controls drawn over the picture, redrawn when the picture under them changes.
+    void AddControl(Fl_Widget& control) { controls_.push_back(&control); }
+    // Marks a changed part of the picture to be shown at the next flush.
+    void Show(const PixelRect& changed);
+    // After the window was unmapped (minimized) and mapped again: the picture is gone.
+    void Forget();
+
+    void draw() override;
+    int handle(int event) override;
+    void resize(int x, int y, int width, int height) override;
+
+private:
+    int HandleMouse(int event);
+    int HandleKey(int event);
+    float LocalX() const;
+    float LocalY() const;
+
+    std::unique_ptr<Offscreen> picture_;
+    ListenerGate& gate_;
+    std::vector<Fl_Widget*> controls_;
+    const bool takesKeys_;
+    bool pressedInside_ = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/window/Numbers.h"
+#include "common/window/Platform.h"
+#include "platform/fltk/WindowManagerHints.h"
+#include "platform/fltk/WindowWatcher.h"
+
+// The layer on the toolkit, for one process. The display is open before it is made.
+class FltkPlatform final : public Platform {
+public:
+    FltkPlatform();
+
+    std::unique_ptr<PlatformWindow> CreateWindow(const FormDesign& design,
+                                                 WindowListener& listener) override;
+    double TwipsPerPixel() const override { return twipsPerPixel_; }
+    void PumpEvents() override;
+    void RunEventLoop() override;
+    [[noreturn]] void EndProgram() override;
+    float NextRandom() override { return random_.Next(); }
+
+private:
+    double twipsPerPixel_;
+    WindowManagerHints hints_;
+    WindowWatcher watcher_;
+    RandomSequence random_;
+};

@@ -1,0 +1,281 @@
+#include "platform/fltk/Offscreen.h"
+
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/fltk/DeviceUnits.h"
+#include "platform/fltk/DotShape.h"
+
+namespace {
+
+// X measures arcs in 64ths of a degree.
+constexpr int fullCircle = 360 * 64;
+// A circle's corner stays inside X's coordinate range even at the largest radius.
+constexpr int largestRadius = DeviceCoordinateLimit / 2;
+
+unsigned long PixelOf(Color color)
+{
+    return fl_xpixel(color.red, color.green, color.blue);
+}
+
+struct DevicePoint {
+    int x;
+    int y;
+};
+
+DevicePoint ToDevice(PointF point)
+{
+    return {RoundToPixel(point.x), RoundToPixel(point.y)};
+}
+
+DevicePoint ToCircleCentre(PointF point)
+{
+    const auto limit = static_cast<float>(largestRadius);
+    return ToDevice({std::clamp(point.x, -limit, limit), std::clamp(point.y, -limit, limit)});
+}
+
+} // namespace
+
+bool PixelRect::Intersects(const PixelRect& other) const
+{
+    return !Intersection(other).IsEmpty();
+}
+
+PixelRect PixelRect::Intersection(const PixelRect& other) const
+{
+    const int left = std::max(x, other.x);
+    const int top = std::max(y, other.y);
+    const int right = std::min(x + width, other.x + other.width);
+    const int bottom = std::min(y + height, other.y + other.height);
+    return {left, top, right - left, bottom - top};
+}
+
+Offscreen::Offscreen(int capacityWidth, int capacityHeight, int width, int height,
+                     unsigned long background)
+    : display_(fl_display), capacityWidth_(0), capacityHeight_(0), width_(width),
+      height_(height), background_(background)
+{
+    XGCValues values{};
+    values.graphics_exposures = False;
+    const Window root = RootWindow(display_, fl_screen);
+    const Pixmap probe = XCreatePixmap(display_, root, 1, 1, fl_visual->depth);
+    drawGc_ = XCreateGC(display_, probe, GCGraphicsExposures, &values);
+    copyGc_ = XCreateGC(display_, probe, GCGraphicsExposures, &values);
+    XFreePixmap(display_, probe);
+    Reallocate(std::max(capacityWidth, width), std::max(capacityHeight, height));
+}
+
+Offscreen::~Offscreen()
+{
+    XFreeGC(display_, drawGc_);
+    XFreeGC(display_, copyGc_);
+    XFreePixmap(display_, pixmap_);
+}
+
+void Offscreen::Reallocate(int capacityWidth, int capacityHeight)
+{
+    const Pixmap grown = XCreatePixmap(display_, RootWindow(display_, fl_screen),
+                                       static_cast<unsigned>(std::max(capacityWidth, 1)),
+                                       static_cast<unsigned>(std::max(capacityHeight, 1)),
+                                       fl_visual->depth);
+    const Pixmap old = pixmap_;
+    pixmap_ = grown;
+    XSetClipMask(display_, drawGc_, None);
+    Fill({0, 0, capacityWidth, capacityHeight});
+    if (old != 0) {
+        XCopyArea(display_, old, pixmap_, drawGc_, 0, 0, static_cast<unsigned>(width_),
+                  static_cast<unsigned>(height_), 0, 0);
+        XFreePixmap(display_, old);
+    }
+    capacityWidth_ = capacityWidth;
+    capacityHeight_ = capacityHeight;
+    ClipToArea();
+}
+
+void Offscreen::ClipToArea()
+{
+    XRectangle area{0, 0, static_cast<unsigned short>(width_), static_cast<unsigned short>(height_)};
+    XSetClipRectangles(display_, drawGc_, 0, 0, &area, 1, YXBanded);
+}
+
+void Offscreen::Resize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width > capacityWidth_ || height > capacityHeight_) {
+        Reallocate(std::max(width, capacityWidth_), std::max(height, capacityHeight_));
+    }
+    const int oldWidth = width_;
+    const int oldHeight = height_;
+    width_ = width;
+    height_ = height;
+    ClipToArea();
+    // What the area uncovers shows the background, whatever was drawn there before it last
+    // shrank.
+    Fill({oldWidth, 0, width_ - oldWidth, height_});
+    Fill({0, oldHeight, width_, height_ - oldHeight});
+}
+
+void Offscreen::Fill(const PixelRect& rect)
+{
+    if (rect.IsEmpty()) {
+        return;
+    }
+    UseForeground(background_);
+    XFillRectangle(display_, pixmap_, drawGc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                   static_cast<unsigned>(rect.height));
+}
+
+void Offscreen::UseForeground(unsigned long pixel)
+{
+    if (!foregroundKnown_ || foreground_ != pixel) {
+        XSetForeground(display_, drawGc_, pixel);
+        foreground_ = pixel;
+        foregroundKnown_ = true;
+    }
+}
+
+void Offscreen::UsePen(const Pen& pen)
+{
+    UseForeground(PixelOf(pen.color));
+    // Width 0 is X's one-pixel line: exact and much faster than a wide line of width 1.
+    const int lineWidth = pen.width <= 1 ? 0 : pen.width;
+    if (lineWidth != lineWidth_) {
+        XSetLineAttributes(display_, drawGc_, static_cast<unsigned>(lineWidth), LineSolid,
+                           CapRound, JoinRound);
+        lineWidth_ = lineWidth;
+    }
+}
+
+PixelRect Offscreen::Clipped(int left, int top, int right, int bottom, int penWidth) const
+{
+    // Round caps and joins reach half the pen beyond the geometric line; one more pixel
+    // covers X's rounding of wide shapes.
+    const int reach = std::max(penWidth, 1) / 2 + 1;
+    const PixelRect touched{left - reach, top - reach, right - left + 1 + 2 * reach,
+                            bottom - top + 1 + 2 * reach};
+    return touched.Intersection({0, 0, width_, height_});
+}
+
+PixelRect Offscreen::Line(PointF from, PointF to, const Pen& pen)
+{
+    const DevicePoint a = ToDevice(from);
+    const DevicePoint b = ToDevice(to);
+    if (a.x == b.x && a.y == b.y) {
+        return Dot(from, pen); // a line of no length leaves its round caps: a dot
+    }
+    UsePen(pen);
+    XDrawLine(display_, pixmap_, drawGc_, a.x, a.y, b.x, b.y);
+    return Clipped(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                   std::max(a.y, b.y), pen.width);
+}
+
+PixelRect Offscreen::Dot(PointF at, const Pen& pen)
+{
+    const DevicePoint centre = ToDevice(at);
+    UseForeground(PixelOf(pen.color));
+    if (pen.width <= 1) {
+        XDrawPoint(display_, pixmap_, drawGc_, centre.x, centre.y);
+        return Clipped(centre.x, centre.y, centre.x, centre.y, 1);
+    }
+    // X's own discs (arcs, round caps) come out lopsided at even widths: the dot is drawn
+    // from its rows instead.
+    const std::vector<PixelRect>& shape = DotShape(pen.width);
+    const int left = centre.x - pen.width / 2;
+    const int top = centre.y - pen.width / 2;
+    static std::vector<XRectangle> rectangles;
+    rectangles.clear();
+    for (const PixelRect& part : shape) {
+        rectangles.push_back(XRectangle{static_cast<short>(left + part.x),
+                                        static_cast<short>(top + part.y),
+                                        static_cast<unsigned short>(part.width),
+                                        static_cast<unsigned short>(part.height)});
+    }
+    XFillRectangles(display_, pixmap_, drawGc_, rectangles.data(),
+                    static_cast<int>(rectangles.size()));
+    return Clipped(centre.x, centre.y, centre.x, centre.y, pen.width);
+}
+
+const std::vector<PixelRect>& Offscreen::DotShape(int diameter)
+{
+    auto found = dotShapes_.find(diameter);
+    if (found != dotShapes_.end()) {
+        return found->second;
+    }
+    // Rows of equal width merge into one rectangle, relative to the dot's corner.
+    std::vector<PixelRect> shape;
+    const std::vector<int> rows = DotRowWidths(diameter);
+    for (int row = 0; row < diameter; ++row) {
+        const int width = rows[static_cast<std::size_t>(row)];
+        if (!shape.empty() && shape.back().width == width) {
+            ++shape.back().height;
+            continue;
+        }
+        shape.push_back({(diameter - width) / 2, row, width, 1});
+    }
+    return dotShapes_.emplace(diameter, std::move(shape)).first->second;
+}
+
+PixelRect Offscreen::Box(PointF corner1, PointF corner2, const Pen& pen)
+{
+    const DevicePoint a = ToDevice(corner1);
+    const DevicePoint b = ToDevice(corner2);
+    if (a.x == b.x && a.y == b.y) {
+        return Dot(corner1, pen);
+    }
+    UsePen(pen);
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    // An outline through both corners, joined round, like four lines between them.
+    XDrawRectangle(display_, pixmap_, drawGc_, left, top,
+                   static_cast<unsigned>(std::abs(a.x - b.x)),
+                   static_cast<unsigned>(std::abs(a.y - b.y)));
+    return Clipped(left, top, std::max(a.x, b.x), std::max(a.y, b.y), pen.width);
+}
+
+PixelRect Offscreen::Circle(PointF centre, float radius, const Pen& pen)
+{
+    const DevicePoint c = ToCircleCentre(centre);
+    const int r = std::min(std::abs(RoundToPixel(radius)), largestRadius);
+    if (r == 0) {
+        return Dot(centre, pen);
+    }
+    UsePen(pen);
+    // The outline passes through the pixels r away from the centre pixel.
+    XDrawArc(display_, pixmap_, drawGc_, c.x - r, c.y - r, static_cast<unsigned>(2 * r),
+             static_cast<unsigned>(2 * r), 0, fullCircle);
+    return Clipped(c.x - r, c.y - r, c.x + r, c.y + r, pen.width);
+}
+
+PixelRect Offscreen::Erase()
+{
+    const PixelRect area{0, 0, width_, height_};
+    Fill(area);
+    return area;
+}
+
+void Offscreen::CopyToCurrentWindow(int x, int y)
+{
+    const Region clip = fl_clip_region();
+    if (clip != nullptr) {
+        XSetRegion(display_, copyGc_, clip);
+    } else {
+        XSetClipMask(display_, copyGc_, None);
+    }
+    XCopyArea(display_, pixmap_, fl_window, copyGc_, 0, 0, static_cast<unsigned>(width_),
+              static_cast<unsigned>(height_), x, y);
+}
+
+int Offscreen::ScreenWidth()
+{
+    return DisplayWidth(fl_display, fl_screen);
+}
+
+int Offscreen::ScreenHeight()
+{
+    return DisplayHeight(fl_display, fl_screen);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "common/window/Platform.h"
+#include "platform/fltk/XTypes.h"
+
+// A rectangle of pixels, empty when its width or height is not positive.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+    bool Intersects(const PixelRect& other) const;
+    PixelRect Intersection(const PixelRect& other) const;
+};
+
+// A drawing area's picture: an X pixmap that the primitives draw into, clipped to the
+// current size of the drawing area, so nothing drawn reappears when the area grows.
+// It has its own graphics contexts: the toolkit's shared one keeps its own state.
+class Offscreen {
+public:
+    // capacity: the largest area expected (the screen), so a resize does not reallocate.
+    Offscreen(int capacityWidth, int capacityHeight, int width, int height,
+              unsigned long background);
+    Offscreen(const Offscreen&) = delete;
+    Offscreen& operator=(const Offscreen&) = delete;
+    ~Offscreen();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // A new size of the drawing area; what it uncovers shows the background.
+    void Resize(int width, int height);
+
+    // Each returns the rectangle it may have changed, clipped to the area.
+    PixelRect Line(PointF from, PointF to, const Pen& pen);
+    PixelRect Dot(PointF at, const Pen& pen);
+    PixelRect Box(PointF corner1, PointF corner2, const Pen& pen);
+    PixelRect Circle(PointF centre, float radius, const Pen& pen);
+    PixelRect Erase();
+
+    // Copies the area to (x, y) of the window the toolkit is drawing, within the toolkit's
+    // current clip.
+    void CopyToCurrentWindow(int x, int y);
+
+    // The size of the screen, the largest a picture needs to be.
+    static int ScreenWidth();
+    static int ScreenHeight();
+
+private:
+    void Fill(const PixelRect& rect);
+    void UsePen(const Pen& pen);
+    void UseForeground(unsigned long pixel);
+    PixelRect Clipped(int left, int top, int right, int bottom, int penWidth) const;
+    void Reallocate(int capacityWidth, int capacityHeight);
+    void ClipToArea();
+    // A dot's rectangles relative to its top-left corner, made once per diameter.
+    const std::vector<PixelRect>& DotShape(int diameter);
+
+    _XDisplay* display_;
+    XResourceId pixmap_ = 0;
+    _XGC* drawGc_ = nullptr;
+    _XGC* copyGc_ = nullptr;
+    int capacityWidth_;
+    int capacityHeight_;
+    int width_;
+    int height_;
+    unsigned long background_;
+    // What the drawing context holds now, to skip redundant requests.
+    unsigned long foreground_ = 0;
+    bool foregroundKnown_ = false;
+    int lineWidth_ = -1;
+    std::map<int, std::vector<PixelRect>> dotShapes_;
+};

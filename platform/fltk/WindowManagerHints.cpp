@@ -1,0 +1,95 @@
+#include "platform/fltk/WindowManagerHints.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace {
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr long motifFunctionsGiven = 1L << 0;
+constexpr long motifDecorationsGiven = 1L << 1;
+constexpr long motifResize = 1L << 1;
+constexpr long motifMove = 1L << 2;
+constexpr long motifMinimize = 1L << 3;
+constexpr long motifMaximize = 1L << 4;
+constexpr long motifClose = 1L << 5;
+constexpr long decorBorder = 1L << 1;
+constexpr long decorResizeHandle = 1L << 2;
+constexpr long decorTitle = 1L << 3;
+constexpr long decorMenu = 1L << 4;
+constexpr long decorMinimize = 1L << 5;
+constexpr long decorMaximize = 1L << 6;
+
+// _NET_ACTIVE_WINDOW's source: a pager, which window managers obey without weighing it.
+constexpr long sourcePager = 2;
+
+} // namespace
+
+WindowManagerHints::WindowManagerHints(_XDisplay* display) : display_(display)
+{
+    const char* names[] = {"_NET_WM_STATE",        "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_ACTIVE_WINDOW",   "_MOTIF_WM_HINTS"};
+    Atom atoms[6] = {};
+    XInternAtoms(display_, const_cast<char**>(names), 6, False, atoms);
+    wmState_ = atoms[0];
+    maximizedVertically_ = atoms[1];
+    maximizedHorizontally_ = atoms[2];
+    skipTaskbar_ = atoms[3];
+    activeWindow_ = atoms[4];
+    motifHints_ = atoms[5];
+}
+
+void WindowManagerHints::AddStartState(XResourceId window, StartState state) const
+{
+    std::vector<Atom> added;
+    if (state.maximized) {
+        added.push_back(maximizedVertically_);
+        added.push_back(maximizedHorizontally_);
+    }
+    if (state.skipTaskbar) {
+        added.push_back(skipTaskbar_);
+    }
+    if (added.empty()) {
+        return;
+    }
+    // Appended: the toolkit may have put its own states there already.
+    XChangeProperty(display_, window, wmState_, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(added.data()), static_cast<int>(added.size()));
+}
+
+void WindowManagerHints::SetFunctions(XResourceId window, Functions functions) const
+{
+    long hints[5] = {motifFunctionsGiven | motifDecorationsGiven, motifMove | motifClose,
+                     decorBorder | decorTitle | decorMenu, 0, 0};
+    if (functions.resize) {
+        hints[1] |= motifResize;
+        hints[2] |= decorResizeHandle;
+    }
+    if (functions.minimize) {
+        hints[1] |= motifMinimize;
+        hints[2] |= decorMinimize;
+    }
+    if (functions.maximize) {
+        hints[1] |= motifMaximize;
+        hints[2] |= decorMaximize;
+    }
+    XChangeProperty(display_, window, motifHints_, motifHints_, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+}
+
+void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = activeWindow_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = sourcePager;
+    event.xclient.data.l[1] = static_cast<long>(time);
+    event.xclient.data.l[2] = 0;
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}

@@ -1,0 +1,79 @@
+#include "platform/fltk/WindowWatcher.h"
+
+#include <FL/Fl.H>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+WindowWatcher::WindowWatcher()
+{
+    Fl::add_system_handler(&WindowWatcher::OnEvent, this);
+}
+
+WindowWatcher::~WindowWatcher()
+{
+    Fl::remove_system_handler(&WindowWatcher::OnEvent);
+}
+
+void WindowWatcher::Add(XResourceId window, Watched& watched)
+{
+    entries_.push_back(Entry{window, &watched});
+}
+
+void WindowWatcher::Remove(XResourceId window)
+{
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.window == window; });
+}
+
+WindowWatcher::Entry* WindowWatcher::Find(XResourceId window)
+{
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& entry) { return entry.window == window; });
+    return found == entries_.end() ? nullptr : &*found;
+}
+
+int WindowWatcher::OnEvent(void* event, void* watcher)
+{
+    static_cast<WindowWatcher*>(watcher)->Handle(*static_cast<const XEvent*>(event));
+    return 0; // the toolkit handles every event as usual
+}
+
+void WindowWatcher::Handle(const XEvent& event)
+{
+    switch (event.type) {
+    case MapNotify:
+        if (Entry* entry = Find(event.xmap.window); entry != nullptr && !event.xmap.send_event) {
+            Watched& watched = *entry->watched;
+            if (!entry->mapped) {
+                entry->mapped = true;
+                watched.FirstMapped();
+                if (activation_.FirstMapped(entry->window)) {
+                    watched.BecameActive();
+                }
+            } else if (entry->unmapped) {
+                entry->unmapped = false;
+                watched.Remapped();
+            }
+        }
+        break;
+    case UnmapNotify:
+        if (Entry* entry = Find(event.xunmap.window);
+            entry != nullptr && entry->mapped && !event.xunmap.send_event) {
+            entry->unmapped = true;
+        }
+        break;
+    case FocusIn:
+        // Grabs come and go with dropdown menus; pointer focus is no choice of the user's.
+        if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+            event.xfocus.detail == NotifyPointer) {
+            break;
+        }
+        if (Entry* entry = Find(event.xfocus.window);
+            entry != nullptr && activation_.FocusMovedTo(entry->window)) {
+            entry->watched->BecameActive();
+        }
+        break;
+    default:
+        break;
+    }
+}

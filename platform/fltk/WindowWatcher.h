@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/fltk/ActivationRule.h"
+#include "platform/fltk/XTypes.h"
+
+// Sees the X events the toolkit is about to handle, for what the toolkit has no event of
+// its own: a window of the program mapped for the first time, mapped again after it was
+// unmapped (minimized and restored), and focus moving between the program's windows.
+class WindowWatcher {
+public:
+    class Watched {
+    public:
+        virtual void FirstMapped() = 0;
+        virtual void Remapped() = 0;
+        virtual void BecameActive() = 0;
+
+    protected:
+        ~Watched() = default;
+    };
+
+    WindowWatcher();
+    WindowWatcher(const WindowWatcher&) = delete;
+    WindowWatcher& operator=(const WindowWatcher&) = delete;
+    ~WindowWatcher();
+
+    void Add(XResourceId window, Watched& watched);
+    void Remove(XResourceId window);
+
+private:
+    struct Entry {
+        XResourceId window;
+        Watched* watched;
+        bool mapped = false;
+        bool unmapped = false;
+    };
+
+    static int OnEvent(void* event, void* watcher);
+    void Handle(const _XEvent& event);
+    Entry* Find(XResourceId window);
+
+    std::vector<Entry> entries_;
+    ActivationRule activation_;
+};

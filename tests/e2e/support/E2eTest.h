@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/VirtualDisplay.h"
+
+namespace e2e {
+
+// GoogleTest fixture: a virtual display per test, started on first use of Desktop() (or by
+// StartDesktop with other options), programs launched through the fixture, and at the end of
+// a failed test a screenshot under the build tree and each program's stderr in the output.
+// Programs are killed before the display goes, the display before the next test starts.
+//
+//     class PaintWindow : public e2e::E2eTest {};
+//     TEST_F(PaintWindow, Starts)
+//     {
+//         StartDesktop({.width = 800, .height = 600});
+//         e2e::ChildProcess& app = Launch(ZORV2_PATH);
+//         Desktop().Windows().WaitForWindow("Title");
+//     }
+class E2eTest : public ::testing::Test {
+protected:
+    E2eTest();
+    ~E2eTest() override;
+
+    VirtualDisplay& Desktop(std::source_location where = std::source_location::current());
+    VirtualDisplay& StartDesktop(DisplayOptions options,
+                                 std::source_location where = std::source_location::current());
+    ChildProcess& Launch(const std::string& program, std::vector<std::string> args = {},
+                         std::source_location where = std::source_location::current());
+
+    void TearDown() override;
+
+private:
+    void ReportFailure();
+
+    std::unique_ptr<VirtualDisplay> desktop;
+    std::vector<std::unique_ptr<ChildProcess>> programs;
+};
+
+// Where failure screenshots go (a folder in the build tree).
+std::string ArtifactDirectory();
+
+} // namespace e2e

@@ -1,0 +1,271 @@
+#include "tests/e2e/support/ScreenReader.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <mutex>
+#include <sstream>
+
+#include "tests/e2e/support/XInternal.h"
+
+namespace e2e {
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour)
+{
+    const auto flags = out.flags();
+    out << "#" << std::hex << std::setfill('0') << std::setw(2) << int(colour.r) << std::setw(2)
+        << int(colour.g) << std::setw(2) << int(colour.b);
+    out.flags(flags);
+    return out;
+}
+
+Image::Image(Rect area, std::vector<Rgb> pixels) : area(area), pixels(std::move(pixels)) {}
+
+Rgb Image::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= area.width || y >= area.height) {
+        std::ostringstream out;
+        out << "pixel (" << x << ", " << y << ") is outside the " << area.width << "x"
+            << area.height << " image";
+        Fail(out.str());
+    }
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)];
+}
+
+Rgb Image::AtScreen(Point onRoot) const { return At(onRoot.x - area.x, onRoot.y - area.y); }
+
+int Image::Count(Rgb colour) const
+{
+    return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+int Image::Count(Rgb colour, Rect within) const
+{
+    int count = 0;
+    for (int y = std::max(0, within.y); y < std::min(area.height, within.y + within.height); ++y) {
+        for (int x = std::max(0, within.x); x < std::min(area.width, within.x + within.width); ++x) {
+            count += At(x, y) == colour;
+        }
+    }
+    return count;
+}
+
+std::set<Rgb> Image::Colours() const { return {pixels.begin(), pixels.end()}; }
+
+void Image::SavePpm(const std::string& path) const
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << area.width << " " << area.height << "\n255\n";
+    for (const Rgb& p : pixels) {
+        const char bytes[] = {static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)};
+        out.write(bytes, 3);
+    }
+    if (!out) {
+        Fail("cannot write " + path);
+    }
+}
+
+namespace {
+
+// Only a convert that says it is ImageMagick's: another program of that name may be first on PATH.
+std::optional<std::string> ImageMagickConvert()
+{
+    static std::once_flag once;
+    static std::optional<std::string> found;
+    std::call_once(once, [] {
+        for (const char* candidate : {"/usr/bin/convert", "/usr/bin/magick"}) {
+            if (!FindExecutable(candidate)) {
+                continue;
+            }
+            try {
+                const RunResult version = RunToEnd(candidate, {.args = {"-version"}}, 5s);
+                if (version.status == ExitStatus::Exited(0) &&
+                    version.stdoutText.find("ImageMagick") != std::string::npos) {
+                    found = candidate;
+                    return;
+                }
+            } catch (const HarnessFailure&) {
+            }
+        }
+    });
+    return found;
+}
+
+} // namespace
+
+std::string Image::Save(const std::string& basePath) const
+{
+    const std::string ppm = basePath + ".ppm";
+    SavePpm(ppm);
+    if (auto convert = ImageMagickConvert()) {
+        const std::string png = basePath + ".png";
+        try {
+            if (RunToEnd(*convert, {.args = {ppm, png}}, 10s).status == ExitStatus::Exited(0)) {
+                std::filesystem::remove(ppm);
+                return png;
+            }
+        } catch (const HarnessFailure&) {
+        }
+    }
+    return ppm;
+}
+
+ScreenReader::ScreenReader(const VirtualDisplay& display) : display(display) {}
+
+namespace {
+
+struct Channel {
+    unsigned long mask;
+    int shift;
+    int bits;
+
+    explicit Channel(unsigned long mask)
+        : mask(mask), shift(std::countr_zero(mask)), bits(std::popcount(mask))
+    {
+    }
+    std::uint8_t From(unsigned long pixel) const
+    {
+        const unsigned long value = (pixel & mask) >> shift;
+        return static_cast<std::uint8_t>(bits >= 8 ? value >> (bits - 8)
+                                                   : value * 255 / ((1ul << bits) - 1));
+    }
+};
+
+} // namespace
+
+Image ScreenReader::Grab(Rect onRoot) const
+{
+    const int left = std::max(0, onRoot.x);
+    const int top = std::max(0, onRoot.y);
+    const int right = std::min(display.Width(), onRoot.x + onRoot.width);
+    const int bottom = std::min(display.Height(), onRoot.y + onRoot.height);
+    const Rect area{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    if (area.width == 0 || area.height == 0) {
+        return Image(area, {});
+    }
+    Display* dpy = display.Connection();
+    x::ErrorTrap trap(dpy);
+    XImage* image = XGetImage(dpy, display.Root(), area.x, area.y,
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
+    if (trap.Finish() != Success || !image) {
+        if (image) {
+            XDestroyImage(image);
+        }
+        display.Connection(); // names a lost server, if that is the cause
+        Fail("XGetImage failed on " + display.Name());
+    }
+    Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
+    const Channel red(visual->red_mask);
+    const Channel green(visual->green_mask);
+    const Channel blue(visual->blue_mask);
+    std::vector<Rgb> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                        std::endian::native == std::endian::little;
+    for (int y = 0; y < area.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = direct ? row[x] : XGetPixel(image, x, y);
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)] =
+                {red.From(pixel), green.From(pixel), blue.From(pixel)};
+        }
+    }
+    XDestroyImage(image);
+    return Image(area, std::move(pixels));
+}
+
+Image ScreenReader::GrabAll() const { return Grab({0, 0, display.Width(), display.Height()}); }
+
+Rgb ScreenReader::Pixel(Point onRoot) const
+{
+    const Image image = Grab({onRoot.x, onRoot.y, 1, 1});
+    if (image.Pixels().empty()) {
+        std::ostringstream out;
+        out << "point " << onRoot << " is off the screen";
+        Fail(out.str());
+    }
+    return image.Pixels()[0];
+}
+
+int ScreenReader::Count(Rect onRoot, Rgb colour) const { return Grab(onRoot).Count(colour); }
+std::set<Rgb> ScreenReader::Colours(Rect onRoot) const { return Grab(onRoot).Colours(); }
+
+namespace {
+
+std::string Summary(const Image& image)
+{
+    std::ostringstream out;
+    out << "; last picture of " << image.Area() << " had colours";
+    int shown = 0;
+    for (const Rgb& colour : image.Colours()) {
+        if (++shown > 8) {
+            out << " ...";
+            break;
+        }
+        out << " " << colour << " x" << image.Count(colour);
+    }
+    return out.str();
+}
+
+} // namespace
+
+Image ScreenReader::WaitUntil(Rect onRoot, const std::function<bool(const Image&)>& holds,
+                              const std::string& what, Duration timeout,
+                              std::source_location where) const
+{
+    Image last;
+    e2e::WaitUntil([&] { return holds(last = Grab(onRoot)); }, what, timeout,
+                   [&] { return Summary(last); }, where);
+    return last;
+}
+
+Rgb ScreenReader::WaitForPixel(Point onRoot, Rgb colour, Duration timeout,
+                               std::source_location where) const
+{
+    std::ostringstream what;
+    what << "pixel " << onRoot << " to be " << colour;
+    Rgb last;
+    e2e::WaitUntil([&] { return (last = Pixel(onRoot)) == colour; }, what.str(), timeout,
+                   [&] {
+                       std::ostringstream now;
+                       now << "; it is " << last;
+                       return now.str();
+                   },
+                   where);
+    return last;
+}
+
+Image ScreenReader::WaitUntilStill(Rect onRoot, Duration quiet, Duration timeout,
+                                   std::source_location where) const
+{
+    Image last = Grab(onRoot);
+    auto unchangedSince = std::chrono::steady_clock::now();
+    std::ostringstream what;
+    what << "the picture in " << onRoot << " to stay unchanged for " << quiet.count() << " ms";
+    e2e::WaitUntil(
+        [&] {
+            Image now = Grab(onRoot);
+            if (now != last) {
+                last = std::move(now);
+                unchangedSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - unchangedSince >= quiet;
+        },
+        what.str(), timeout, [] { return std::string(); }, where);
+    return last;
+}
+
+std::string ScreenReader::SaveScreenshot(const std::string& basePath) const
+{
+    return GrabAll().Save(basePath);
+}
+
+} // namespace e2e

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/support/Process.h"
+
+// Xlib's Display, without pulling Xlib's macros (None, Bool, Status...) into every test.
+struct _XDisplay;
+
+namespace e2e {
+
+using XWindow = unsigned long; // an X window id, as Xlib's Window
+using XAtom = unsigned long;   // as Xlib's Atom
+
+class WindowInspector;
+class InputDriver;
+class ScreenReader;
+
+struct DisplayOptions {
+    int width = 1024;
+    int height = 768;
+    bool windowManager = true; // run the window manager on the server
+};
+
+// A private X server (Xvfb, on a free display number the server picks itself, so tests run in
+// parallel) with, unless told otherwise, the window manager (openbox) running on it, and the
+// harness's own X connection to it. Everything it started is stopped when it is destroyed,
+// however the test ended.
+//
+//     VirtualDisplay display({.width = 800, .height = 600});
+//     ChildProcess app = display.Launch(ZORV2_PATH);
+//     XWindow main = display.Windows().WaitForWindow("Title");
+//     display.KillServer();                 // "display lost": the program should now end
+//
+// Programs under test get DISPLAY=display.Name(). Windows(), Input() and Screen() read and
+// drive this display through the harness connection.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(DisplayOptions options = {},
+                            std::source_location where = std::source_location::current());
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay();
+
+    const std::string& Name() const; // ":N"
+    int Width() const;
+    int Height() const;
+    bool HasWindowManager() const;
+
+    // Starts a program with DISPLAY set to this server.
+    ChildProcess Launch(const std::string& program, std::vector<std::string> args = {},
+                        std::source_location where = std::source_location::current()) const;
+
+    // Ends the X server now (SIGKILL by default, as a crash would). The harness closes its own
+    // connection first; afterwards every call that needs the server fails.
+    void KillServer(int signal = SIGKILL);
+    bool ServerRunning();
+    ChildProcess& ServerProcess();
+    ChildProcess* WindowManagerProcess(); // nullptr without a window manager
+
+    // The harness's connection; fails once the server is gone.
+    _XDisplay* Connection(std::source_location where = std::source_location::current()) const;
+    XWindow Root() const;
+    XAtom Intern(const std::string& name) const;
+    std::string AtomName(XAtom atom) const;
+    // Round trip: everything the harness sent has been processed by the server.
+    void Sync() const;
+
+    WindowInspector Windows() const;
+    InputDriver Input() const;
+    ScreenReader Screen() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+} // namespace e2e

@@ -1,0 +1,421 @@
+#include "tests/e2e/support/WindowInspector.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "tests/e2e/support/XInternal.h"
+
+namespace e2e {
+
+std::ostream& operator<<(std::ostream& out, const Point& p)
+{
+    return out << "(" << p.x << ", " << p.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const Size& s)
+{
+    return out << s.width << "x" << s.height;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rect& r)
+{
+    return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
+
+namespace {
+
+std::string Hex(XWindow window)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << window;
+    return out.str();
+}
+
+// _NET_MOVERESIZE_WINDOW: which of x, y, width, height the message carries, and who asks.
+constexpr long kMoveResizeX = 1 << 8;
+constexpr long kMoveResizeY = 1 << 9;
+constexpr long kMoveResizeWidth = 1 << 10;
+constexpr long kMoveResizeHeight = 1 << 11;
+constexpr long kSourcePager = 2; // acts like the user: window managers do not second-guess it
+constexpr long kStateRemove = 0;
+constexpr long kStateAdd = 1;
+
+} // namespace
+
+WindowInspector::WindowInspector(const VirtualDisplay& display) : display(display) {}
+
+std::string WindowInspector::Describe(const Rect& r)
+{
+    std::ostringstream out;
+    out << r;
+    return out.str();
+}
+
+std::vector<XWindow> WindowInspector::Clients() const
+{
+    Display* dpy = display.Connection();
+    if (display.HasWindowManager()) {
+        auto list = x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
+        return list ? *list : std::vector<XWindow>{};
+    }
+    return ClientsStacking();
+}
+
+std::vector<XWindow> WindowInspector::ClientsStacking() const
+{
+    Display* dpy = display.Connection();
+    if (display.HasWindowManager()) {
+        auto list = x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST_STACKING"),
+                                 XA_WINDOW);
+        return list ? *list : std::vector<XWindow>{};
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<XWindow> all;
+    {
+        x::ErrorTrap trap(dpy);
+        if (XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
+            all.assign(children, children + count);
+            XFree(children);
+        }
+    }
+    std::vector<XWindow> named;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(named),
+                 [&](XWindow w) { return !Name(w).empty(); });
+    return named;
+}
+
+std::vector<XWindow> WindowInspector::VisibleTopLevels(const std::string& name) const
+{
+    std::vector<XWindow> result;
+    for (XWindow window : Clients()) {
+        if (Viewable(window) && Name(window) == name) {
+            result.push_back(window);
+        }
+    }
+    return result;
+}
+
+XWindow WindowInspector::WaitForWindow(const std::string& name, Duration timeout,
+                                       std::source_location where) const
+{
+    XWindow found = 0;
+    e2e::WaitUntil(
+        [&] {
+            auto windows = VisibleTopLevels(name);
+            found = windows.empty() ? 0 : windows.back();
+            return found != 0;
+        },
+        "a window named \"" + name + "\" on " + display.Name(), timeout,
+        [&] {
+            std::string seen;
+            for (XWindow w : Clients()) {
+                seen += " \"" + Name(w) + "\"" + (Viewable(w) ? "" : " (not viewable)");
+            }
+            return "; clients:" + (seen.empty() ? std::string(" none") : seen);
+        },
+        where);
+    return found;
+}
+
+void WindowInspector::WaitUntilNoWindow(const std::string& name, Duration timeout,
+                                        std::source_location where) const
+{
+    e2e::WaitUntil([&] { return VisibleTopLevels(name).empty(); },
+                   "no window named \"" + name + "\" left on " + display.Name(), timeout, where);
+}
+
+bool WindowInspector::Exists(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    XWindowAttributes attributes;
+    x::ErrorTrap trap(dpy);
+    const bool ok = XGetWindowAttributes(dpy, window, &attributes) != 0;
+    return trap.Finish() == Success && ok;
+}
+
+bool WindowInspector::Viewable(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    XWindowAttributes attributes;
+    x::ErrorTrap trap(dpy);
+    const bool ok = XGetWindowAttributes(dpy, window, &attributes) != 0;
+    return trap.Finish() == Success && ok && attributes.map_state == IsViewable;
+}
+
+std::string WindowInspector::Name(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    if (auto utf8 = x::ReadString(dpy, window, display.Intern("_NET_WM_NAME"),
+                                  display.Intern("UTF8_STRING"))) {
+        return *utf8;
+    }
+    return x::ReadString(dpy, window, XA_WM_NAME, AnyPropertyType).value_or("");
+}
+
+Rect WindowInspector::Geometry(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    x::ErrorTrap trap(dpy);
+    const bool ok = XGetWindowAttributes(dpy, window, &attributes) != 0 &&
+                    XTranslateCoordinates(dpy, window, display.Root(), 0, 0, &x, &y, &child);
+    if (trap.Finish() != Success || !ok) {
+        Fail("window " + Hex(window) + " no longer exists");
+    }
+    return {x, y, attributes.width, attributes.height};
+}
+
+XWindow WindowInspector::Parent(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    x::ErrorTrap trap(dpy);
+    const bool ok = XQueryTree(dpy, window, &root, &parent, &children, &count) != 0;
+    if (children) {
+        XFree(children);
+    }
+    if (trap.Finish() != Success || !ok) {
+        Fail("window " + Hex(window) + " no longer exists");
+    }
+    return parent;
+}
+
+XWindow WindowInspector::Frame(XWindow window) const
+{
+    const XWindow root = display.Root();
+    while (window != root) {
+        const XWindow parent = Parent(window);
+        if (parent == root) {
+            return window;
+        }
+        window = parent;
+    }
+    return window;
+}
+
+Rect WindowInspector::FrameGeometry(XWindow window) const
+{
+    const XWindow frame = Frame(window);
+    Display* dpy = display.Connection();
+    XWindowAttributes attributes;
+    x::ErrorTrap trap(dpy);
+    const bool ok = XGetWindowAttributes(dpy, frame, &attributes) != 0;
+    if (trap.Finish() != Success || !ok) {
+        Fail("window " + Hex(frame) + " no longer exists");
+    }
+    // The border belongs to what the user sees.
+    const int border = attributes.border_width;
+    return {attributes.x, attributes.y, attributes.width + 2 * border,
+            attributes.height + 2 * border};
+}
+
+std::set<std::string> WindowInspector::States(XWindow window) const
+{
+    std::set<std::string> names;
+    auto atoms = x::ReadLongs(display.Connection(), window, display.Intern("_NET_WM_STATE"), XA_ATOM);
+    for (XAtom atom : atoms.value_or(std::vector<XAtom>{})) {
+        names.insert(display.AtomName(atom));
+    }
+    return names;
+}
+
+bool WindowInspector::HasState(XWindow window, const std::string& state) const
+{
+    return States(window).contains(state);
+}
+
+SizeHints WindowInspector::NormalHints(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    XSizeHints hints{};
+    long supplied = 0;
+    x::ErrorTrap trap(dpy);
+    const bool ok = XGetWMNormalHints(dpy, window, &hints, &supplied) != 0;
+    SizeHints result;
+    if (trap.Finish() != Success || !ok) {
+        return result;
+    }
+    if (hints.flags & PMinSize) {
+        result.min = Size{hints.min_width, hints.min_height};
+    }
+    if (hints.flags & PMaxSize) {
+        result.max = Size{hints.max_width, hints.max_height};
+    }
+    if (hints.flags & (USPosition | PPosition)) {
+        result.position = Point{hints.x, hints.y};
+    }
+    return result;
+}
+
+std::optional<MotifHints> WindowInspector::Motif(XWindow window) const
+{
+    const XAtom atom = display.Intern("_MOTIF_WM_HINTS");
+    auto items = x::ReadLongs(display.Connection(), window, atom, AnyPropertyType);
+    if (!items || items->size() < 3) {
+        return std::nullopt;
+    }
+    return MotifHints{(*items)[0], (*items)[1], (*items)[2]};
+}
+
+std::optional<WindowClass> WindowInspector::Class(XWindow window) const
+{
+    Display* dpy = display.Connection();
+    XClassHint hint{};
+    x::ErrorTrap trap(dpy);
+    const bool ok = XGetClassHint(dpy, window, &hint) != 0;
+    std::optional<WindowClass> result;
+    if (trap.Finish() == Success && ok) {
+        result = WindowClass{hint.res_name ? hint.res_name : "",
+                             hint.res_class ? hint.res_class : ""};
+    }
+    if (hint.res_name) {
+        XFree(hint.res_name);
+    }
+    if (hint.res_class) {
+        XFree(hint.res_class);
+    }
+    return result;
+}
+
+std::optional<XWindow> WindowInspector::TransientFor(XWindow window) const
+{
+    auto owner = x::ReadLongs(display.Connection(), window, XA_WM_TRANSIENT_FOR, XA_WINDOW);
+    if (!owner || owner->empty()) {
+        return std::nullopt;
+    }
+    return (*owner)[0];
+}
+
+std::optional<XWindow> WindowInspector::ActiveWindow() const
+{
+    auto active = x::ReadLongs(display.Connection(), display.Root(),
+                               display.Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    if (!active || active->empty() || (*active)[0] == 0) {
+        return std::nullopt;
+    }
+    return (*active)[0];
+}
+
+XWindow WindowInspector::FocusWindow() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display.Connection(), &focus, &revert);
+    return focus;
+}
+
+std::optional<Rect> WindowInspector::WorkArea() const
+{
+    auto area = x::ReadLongs(display.Connection(), display.Root(), display.Intern("_NET_WORKAREA"),
+                             XA_CARDINAL);
+    if (!area || area->size() < 4) {
+        return std::nullopt;
+    }
+    return Rect{static_cast<int>((*area)[0]), static_cast<int>((*area)[1]),
+                static_cast<int>((*area)[2]), static_cast<int>((*area)[3])};
+}
+
+std::vector<std::string> WindowInspector::Protocols(XWindow window) const
+{
+    auto atoms = x::ReadLongs(display.Connection(), window, display.Intern("WM_PROTOCOLS"), XA_ATOM);
+    std::vector<std::string> names;
+    for (XAtom atom : atoms.value_or(std::vector<XAtom>{})) {
+        names.push_back(display.AtomName(atom));
+    }
+    return names;
+}
+
+void WindowInspector::SendToRoot(XWindow window, const std::string& message,
+                                 const long (&data)[5]) const
+{
+    Display* dpy = display.Connection();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = display.Intern(message);
+    event.xclient.format = 32;
+    std::copy(std::begin(data), std::end(data), event.xclient.data.l);
+    XSendEvent(dpy, display.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    display.Sync();
+}
+
+void WindowInspector::Close(XWindow window) const
+{
+    SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, kSourcePager, 0, 0, 0});
+}
+
+void WindowInspector::Activate(XWindow window) const
+{
+    SendToRoot(window, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
+}
+
+void WindowInspector::RequestMaximized(XWindow window, bool maximized) const
+{
+    SendToRoot(window, "_NET_WM_STATE",
+               {maximized ? kStateAdd : kStateRemove,
+                static_cast<long>(display.Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
+                static_cast<long>(display.Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), kSourcePager, 0});
+}
+
+void WindowInspector::RequestFullscreen(XWindow window, bool fullscreen) const
+{
+    SendToRoot(window, "_NET_WM_STATE",
+               {fullscreen ? kStateAdd : kStateRemove,
+                static_cast<long>(display.Intern("_NET_WM_STATE_FULLSCREEN")), 0, kSourcePager, 0});
+}
+
+void WindowInspector::RequestGeometry(XWindow window, Rect rect) const
+{
+    if (!display.HasWindowManager()) {
+        XMoveResizeWindow(display.Connection(), window, rect.x, rect.y,
+                          static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+        display.Sync();
+        return;
+    }
+    // Static gravity: x and y place the client area itself, not the frame.
+    const long flags = StaticGravity | kMoveResizeX | kMoveResizeY | kMoveResizeWidth |
+                       kMoveResizeHeight | (kSourcePager << 12);
+    SendToRoot(window, "_NET_MOVERESIZE_WINDOW", {flags, rect.x, rect.y, rect.width, rect.height});
+}
+
+void WindowInspector::RequestSize(XWindow window, Size size) const
+{
+    if (!display.HasWindowManager()) {
+        XResizeWindow(display.Connection(), window, static_cast<unsigned>(size.width),
+                      static_cast<unsigned>(size.height));
+        display.Sync();
+        return;
+    }
+    const long flags = kMoveResizeWidth | kMoveResizeHeight | (kSourcePager << 12);
+    SendToRoot(window, "_NET_MOVERESIZE_WINDOW", {flags, 0, 0, size.width, size.height});
+}
+
+void WindowInspector::WaitForState(XWindow window, const std::string& state, bool present,
+                                   Duration timeout, std::source_location where) const
+{
+    e2e::WaitUntil([&] { return HasState(window, state) == present; },
+                   std::string(present ? "" : "the end of ") + state + " on window " + Hex(window),
+                   timeout,
+                   [&] {
+                       std::string now;
+                       for (const auto& s : States(window)) {
+                           now += " " + s;
+                       }
+                       return "; _NET_WM_STATE:" + (now.empty() ? std::string(" empty") : now);
+                   },
+                   where);
+}
+
+} // namespace e2e
