@@ -47,17 +47,14 @@ Display* OpenDisplay(const char* programName)
         } else {
             std::fprintf(stderr, "%s: cannot open display %s\n", programName, name);
         }
+        return nullptr;
     }
-    return display;
-}
-
-void EndProcessWhenDisplayIsLost(const char* programName, Display* display)
-{
     std::snprintf(lostDisplayMessage, sizeof lostDisplayMessage,
                   "%s: lost the connection to display %s\n", programName,
                   DisplayString(display));
-    // A write to a server that is gone fails and reaches the handler, instead of killing
-    // the process silently.
+    // A write to a server that is gone then fails and reaches the handler, instead of
+    // killing the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(&OnLostDisplay);
+    return display;
 }

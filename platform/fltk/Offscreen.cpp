@@ -14,7 +14,7 @@ namespace {
 
 // X measures arcs in 64ths of a degree.
 constexpr int fullCircle = 360 * 64;
-// A circle's corner stays inside X's coordinate range even at the largest radius.
+// A round shape's corner stays inside X's coordinate range even at the largest size.
 constexpr int largestRadius = DeviceCoordinateLimit / 2;
 
 unsigned long PixelOf(Color color)
@@ -32,7 +32,7 @@ DevicePoint ToDevice(PointF point)
     return {RoundToPixel(point.x), RoundToPixel(point.y)};
 }
 
-DevicePoint ToCircleCentre(PointF point)
+DevicePoint ToRoundCentre(PointF point)
 {
     const auto limit = static_cast<float>(largestRadius);
     return ToDevice({std::clamp(point.x, -limit, limit), std::clamp(point.y, -limit, limit)});
@@ -176,17 +176,18 @@ PixelRect Offscreen::Line(PointF from, PointF to, const Pen& pen)
 
 PixelRect Offscreen::Dot(PointF at, const Pen& pen)
 {
-    const DevicePoint centre = ToDevice(at);
+    const DevicePoint centre = ToRoundCentre(at);
     UseForeground(PixelOf(pen.color));
-    if (pen.width <= 1) {
+    const int diameter = std::min(pen.width, largestRadius);
+    if (diameter <= 1) {
         XDrawPoint(display_, pixmap_, drawGc_, centre.x, centre.y);
         return Clipped(centre.x, centre.y, centre.x, centre.y, 1);
     }
     // X's own discs (arcs, round caps) come out lopsided at even widths: the dot is drawn
     // from its rows instead.
-    const std::vector<PixelRect>& shape = DotShape(pen.width);
-    const int left = centre.x - pen.width / 2;
-    const int top = centre.y - pen.width / 2;
+    const std::vector<PixelRect>& shape = DotShape(diameter);
+    const int left = centre.x - diameter / 2;
+    const int top = centre.y - diameter / 2;
     static std::vector<XRectangle> rectangles;
     rectangles.clear();
     for (const PixelRect& part : shape) {
@@ -197,7 +198,7 @@ PixelRect Offscreen::Dot(PointF at, const Pen& pen)
     }
     XFillRectangles(display_, pixmap_, drawGc_, rectangles.data(),
                     static_cast<int>(rectangles.size()));
-    return Clipped(centre.x, centre.y, centre.x, centre.y, pen.width);
+    return Clipped(centre.x, centre.y, centre.x, centre.y, diameter);
 }
 
 const std::vector<PixelRect>& Offscreen::DotShape(int diameter)
@@ -239,7 +240,7 @@ PixelRect Offscreen::Box(PointF corner1, PointF corner2, const Pen& pen)
 
 PixelRect Offscreen::Circle(PointF centre, float radius, const Pen& pen)
 {
-    const DevicePoint c = ToCircleCentre(centre);
+    const DevicePoint c = ToRoundCentre(centre);
     const int r = std::min(std::abs(RoundToPixel(radius)), largestRadius);
     if (r == 0) {
         return Dot(centre, pen);

@@ -14,7 +14,6 @@ int RunProgram(const char* name, void (*showMainForm)())
         return 1;
     }
     fl_open_display(display);
-    EndProcessWhenDisplayIsLost(name, display);
     Fl_Window::default_xclass(name);
 
     FltkPlatform platform;
