@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int menuBarPixels = 25;
-// The toolkit insets left-aligned label text by 3 pixels on each side.
-constexpr int labelInset = 6;
 
 Fl_Color BackgroundOf(const FormDesign& design)
 {
@@ -127,13 +125,6 @@ void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel,
         box->copy_label(PlainLabel(label.text).c_str());
         box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
         box->color(background);
-        // The toolkit's font is wider than the one the design was measured in: the label
-        // grows to the right rather than cut its text.
-        int textWidth = 0;
-        int textHeight = 0;
-        box->measure_label(textWidth, textHeight);
-        control.width = std::max(control.width, textWidth + labelInset);
-        box->size(control.width, control.height);
         control.widget = box;
         controls_.push_back(control);
     }
