@@ -78,6 +78,11 @@ public:
         if (pumpInActivate) {
             PumpEvents();
         }
+        if (loadedAfterPump != nullptr) {
+            *loadedAfterPump = IsLoaded();
+            DrawLine(0, 0, 10, 10);
+            PlotPoint(5, 5);
+        }
     }
     void Form_MouseMove(std::int16_t button, std::int16_t, float x, float y) override
     {
@@ -95,6 +100,8 @@ public:
     int activations = 0;
     int unloads = 0;
     bool pumpInActivate = false;
+    // Set by a test that draws after the pump and outlives the form.
+    bool* loadedAfterPump = nullptr;
     std::int16_t cancelUnload = 0;
     int lastButton = -1;
     float lastX = 0;
@@ -245,10 +252,17 @@ TEST_F(LayerTest, AFormClosedInsideItsOwnHandlerDrawsNothingMoreAndSurvives)
 {
     PlainForm& form = ShowForm<PlainForm>();
     form.pumpInActivate = true;
+    bool loadedAfterPump = true;
+    form.loadedAfterPump = &loadedAfterPump;
+    const std::weak_ptr<Form> watch = form.shared_from_this();
     platform.onPump = [&](int) { UnloadForm<PlainForm>(); };
     platform.Window("Plain")->listener.Activated();
-    EXPECT_FALSE(form.IsLoaded() && LoadedForm<PlainForm>() == &form);
+    // The handler ran on after its form closed: its drawing went nowhere, and the form was
+    // released only once the handler had returned.
+    EXPECT_FALSE(loadedAfterPump);
+    EXPECT_TRUE(platform.ops.empty());
     EXPECT_EQ(LoadedForm<PlainForm>(), nullptr);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(LayerTest, ClosingAWindowThatEndsTheProgramEndsIt)
