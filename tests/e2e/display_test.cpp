@@ -1,0 +1,441 @@
+// The rules the three full-screen displays share, checked on the real programs: the window
+// that covers the screen, the inputs that bring up the About dialog, the one dialog coming
+// back in front, and how each program ends.
+
+#include "tests/e2e/support/E2e.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+struct DisplayProgram {
+    std::string label; // for test names
+    std::string path;
+    std::string caption;
+    Rgb background;
+};
+
+const DisplayProgram kCircles{"zorv5", ZORV5_PATH, "zorv5", kBlack};
+const DisplayProgram kTunnel{"zorv9", ZORV9_PATH, "zorv1", kWhite};
+const DisplayProgram kPoints{"zorv6", ZORV6_PATH, "Form1", kBlack};
+const DisplayProgram kDisplays[] = {kCircles, kTunnel, kPoints};
+
+// Long enough for an input the program has already read to have shown a dialog.
+Duration NothingHappensWindow() { return Scaled(600ms); }
+
+class DisplayTest : public E2eTest {
+protected:
+    // Starts the program and waits until its window has the keyboard, without any click:
+    // the program asks the window manager for that itself.
+    XWindow Start(const DisplayProgram& display)
+    {
+        // A held key would repeat, and every repeat is a release as well as a press.
+        XAutoRepeatOff(Desktop().Connection());
+        Desktop().Sync();
+        app = &Launch(display.path);
+        WindowInspector windows = Desktop().Windows();
+        const XWindow main = windows.WaitForWindow(display.caption);
+        WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
+                  "the display's window to be active and to have the keyboard");
+        return main;
+    }
+
+    XWindow WaitForDialog() { return Desktop().Windows().WaitForWindow("About"); }
+
+    bool InFront(XWindow window, XWindow behind)
+    {
+        WindowInspector windows = Desktop().Windows();
+        const auto stacking = windows.ClientsStacking();
+        const auto top = std::find(stacking.begin(), stacking.end(), window);
+        const auto below = std::find(stacking.begin(), stacking.end(), behind);
+        return windows.ActiveWindow() == window && top != stacking.end() &&
+               below != stacking.end() && top > below;
+    }
+
+    void WaitUntilInFront(XWindow window, XWindow behind, const std::string& what,
+                          std::source_location where = std::source_location::current())
+    {
+        WaitUntil([&] { return InFront(window, behind); }, what, DefaultTimeout(),
+                  [&] { return Describe(window, behind); }, where);
+    }
+
+    // Brings the main window in front of the dialog through the window manager, as a pager
+    // would. The program may still be answering the input that opened the dialog (a key's
+    // release, a button's release) by bringing the dialog forward again, so this asks again
+    // until the main window stays in front.
+    void BringForward(XWindow main, XWindow dialog)
+    {
+        WindowInspector windows = Desktop().Windows();
+        const auto poll = [&](Duration span, bool until) {
+            const auto end = std::chrono::steady_clock::now() + span;
+            while (std::chrono::steady_clock::now() < end) {
+                if (InFront(main, dialog) == until) {
+                    return true;
+                }
+                std::this_thread::sleep_for(kPollInterval);
+            }
+            return false;
+        };
+        WaitUntil(
+            [&] {
+                windows.Activate(main);
+                const bool cameForward = poll(Scaled(2s), true);
+                const bool leftAgain = cameForward && poll(Scaled(300ms), false);
+                return cameForward && !leftAgain;
+            },
+            "the main window to stay in front of the dialog", DefaultTimeout(),
+            [&] { return Describe(main, dialog); });
+    }
+
+    std::string Describe(XWindow window, XWindow behind)
+    {
+        WindowInspector windows = Desktop().Windows();
+        std::ostringstream out;
+        out << "; wanted " << window << " in front of " << behind << ", active "
+            << windows.ActiveWindow().value_or(0) << ", focus " << windows.FocusWindow()
+            << ", stacking bottom to top:";
+        for (XWindow client : windows.ClientsStacking()) {
+            out << " " << client;
+        }
+        return out.str();
+    }
+
+    // Fails as soon as `holds` does not, checking for the whole span: what must not happen.
+    template <class Predicate>
+    void HoldsFor(Duration span, Predicate holds, const std::string& broken,
+                  std::source_location where = std::source_location::current())
+    {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!holds()) {
+                Fail(broken, where);
+            }
+            std::this_thread::sleep_for(kPollInterval);
+        }
+    }
+
+    void ExpectNoDialogFor(Duration span, const std::string& after,
+                           std::source_location where = std::source_location::current())
+    {
+        WindowInspector windows = Desktop().Windows();
+        HoldsFor(span, [&] { return windows.VisibleTopLevels("About").empty(); },
+                 "a dialog opened " + after, where);
+    }
+
+    // The program's windows stay the main window and one dialog.
+    void ExpectOneDialogFor(Duration span,
+                            std::source_location where = std::source_location::current())
+    {
+        WindowInspector windows = Desktop().Windows();
+        HoldsFor(
+            span,
+            [&] {
+                return windows.VisibleTopLevels("About").size() == 1 &&
+                       windows.Clients().size() == 2;
+            },
+            "a second dialog or window opened", where);
+    }
+
+    void ClickOk(XWindow dialog)
+    {
+        // The button's centre, from its place in the dialog's design (twips).
+        const Rect client = Desktop().Windows().Geometry(dialog);
+        const Point ok{client.width * (1920 * 2 + 855) / (4680 * 2),
+                       client.height * (1440 * 2 + 375) / (2160 * 2)};
+        Desktop().Input().ClickAt(dialog, ok);
+    }
+
+    void ExpectCleanExit()
+    {
+        EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();
+        EXPECT_EQ(app->Stderr(), "");
+    }
+
+    ChildProcess* app = nullptr;
+};
+
+std::string LabelOf(const DisplayProgram& display) { return display.label; }
+
+// Short names in GoogleTest's messages instead of the parameters' bytes.
+void PrintTo(const DisplayProgram& display, std::ostream* out) { *out << display.label; }
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+class DisplayWindow : public DisplayTest, public testing::WithParamInterface<DisplayProgram> {};
+
+TEST_P(DisplayWindow, CoversTheWholeScreenWithoutFrameOrTaskbarEntry)
+{
+    const Size screens[] = {{1024, 768}, {800, 600}};
+    for (const Size& screen : screens) {
+        SCOPED_TRACE(testing::Message() << "screen " << screen);
+        StartDesktop({.width = screen.width, .height = screen.height});
+        const XWindow main = Start(GetParam());
+        WindowInspector windows = Desktop().Windows();
+        const Rect whole{0, 0, screen.width, screen.height};
+        windows.WaitUntil(main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+        EXPECT_EQ(windows.FrameGeometry(main), whole) << "no frame around the picture";
+        EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+        EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
+        const auto motif = windows.Motif(main);
+        ASSERT_TRUE(motif.has_value());
+        EXPECT_TRUE(motif->flags & 2) << "decorations are given";
+        EXPECT_EQ(motif->decorations, 0u);
+        EXPECT_EQ(windows.Name(main), GetParam().caption);
+        EXPECT_EQ(windows.Clients(), (std::vector<XWindow>{main})) << "no dialog at start";
+    }
+}
+
+TEST_P(DisplayWindow, StartsInItsBackgroundColour)
+{
+    // A root colour that no display draws, so that a window showing nothing of its own is seen.
+    constexpr Rgb kRoot{10, 20, 30};
+    Display* dpy = Desktop().Connection();
+    XSetWindowBackground(dpy, Desktop().Root(), (kRoot.r << 16) | (kRoot.g << 8) | kRoot.b);
+    XClearWindow(dpy, Desktop().Root());
+    Desktop().Sync();
+    Launch(GetParam().path);
+    Desktop().Windows().WaitForWindow(GetParam().caption);
+    // Drawing starts at once, so the first picture already holds some; the background still
+    // dominates it.
+    const Image first = Desktop().Screen().WaitUntil(
+        {0, 0, Desktop().Width(), Desktop().Height()},
+        [&](const Image& i) { return i.Count(kRoot) == 0; }, "the window to cover the root");
+    std::map<Rgb, int> histogram;
+    for (const Rgb& pixel : first.Pixels()) {
+        ++histogram[pixel];
+    }
+    const auto commonest =
+        std::max_element(histogram.begin(), histogram.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(commonest->first, GetParam().background)
+        << "covering " << commonest->second << " of " << first.Pixels().size() << " pixels";
+}
+
+TEST_P(DisplayWindow, ClosedByTheWindowManagerEndsTheProgram)
+{
+    const XWindow main = Start(GetParam());
+    Desktop().Windows().Close(main);
+    ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayWindow, testing::ValuesIn(kDisplays),
+                         [](const auto& info) { return LabelOf(info.param); });
+
+// ---------------------------------------------------------------------------------------------
+// Which inputs bring up the dialog
+
+enum class Opens { AsItGoesDown, WhenReleased, Never };
+
+struct InputCase {
+    DisplayProgram display;
+    std::string label;
+    std::string key; // a keysym name, or empty for the mouse button
+    int button = 0;
+    Opens opens;
+};
+
+const InputCase kInputCases[] = {
+    {kCircles, "Letter", "a", 0, Opens::AsItGoesDown},
+    {kCircles, "Arrow", "Left", 0, Opens::AsItGoesDown},
+    {kCircles, "F1", "F1", 0, Opens::AsItGoesDown},
+    {kCircles, "Shift", "Shift_L", 0, Opens::AsItGoesDown},
+    {kCircles, "LeftButton", "", 1, Opens::AsItGoesDown},
+    {kCircles, "MiddleButton", "", 2, Opens::AsItGoesDown},
+    {kCircles, "RightButton", "", 3, Opens::AsItGoesDown},
+
+    {kTunnel, "Letter", "a", 0, Opens::AsItGoesDown},
+    {kTunnel, "Digit", "7", 0, Opens::AsItGoesDown},
+    {kTunnel, "Arrow", "Left", 0, Opens::WhenReleased},
+    {kTunnel, "F1", "F1", 0, Opens::WhenReleased},
+    {kTunnel, "Shift", "Shift_L", 0, Opens::WhenReleased},
+    {kTunnel, "LeftButton", "", 1, Opens::AsItGoesDown},
+    {kTunnel, "MiddleButton", "", 2, Opens::AsItGoesDown},
+    {kTunnel, "RightButton", "", 3, Opens::AsItGoesDown},
+
+    {kPoints, "Letter", "a", 0, Opens::AsItGoesDown},
+    {kPoints, "Digit", "7", 0, Opens::AsItGoesDown},
+    {kPoints, "Arrow", "Left", 0, Opens::Never},
+    {kPoints, "F1", "F1", 0, Opens::Never},
+    {kPoints, "Shift", "Shift_L", 0, Opens::Never},
+    {kPoints, "LeftButton", "", 1, Opens::WhenReleased},
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.display.label << " " << c.label; }
+
+class DisplayInput : public DisplayTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(DisplayInput, OpensTheDialogWhenItsRuleSays)
+{
+    const InputCase& c = GetParam();
+    const XWindow main = Start(c.display);
+    InputDriver input = Desktop().Input();
+    // Clear of the dialog, which opens in the middle of the screen.
+    input.MoveTo(main, {60, 60});
+    const auto down = [&] { c.key.empty() ? input.Press(c.button) : input.KeyDown(c.key); };
+    const auto up = [&] { c.key.empty() ? input.Release(c.button) : input.KeyUp(c.key); };
+
+    down();
+    if (c.opens == Opens::AsItGoesDown) {
+        WaitForDialog();
+    } else {
+        ExpectNoDialogFor(NothingHappensWindow(), "while the input was held down");
+    }
+    up();
+    if (c.opens == Opens::WhenReleased) {
+        WaitForDialog();
+    } else if (c.opens == Opens::Never) {
+        ExpectNoDialogFor(NothingHappensWindow(), "after the input was released");
+        // The window had the keyboard all along: a letter does open the dialog.
+        input.Tap("a");
+        WaitForDialog();
+    }
+    // Press and release, key down and character: one dialog between them.
+    ExpectOneDialogFor(NothingHappensWindow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayInput, testing::ValuesIn(kInputCases),
+                         [](const auto& info) {
+                             return LabelOf(info.param.display) + "_" + info.param.label;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// The one dialog
+
+class DisplayDialog : public DisplayTest, public testing::WithParamInterface<DisplayProgram> {};
+
+TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
+{
+    const XWindow main = Start(GetParam());
+    InputDriver input = Desktop().Input();
+    WindowInspector windows = Desktop().Windows();
+    input.Tap("a");
+    const XWindow dialog = WaitForDialog();
+    WaitUntilInFront(dialog, main, "the new dialog in front");
+
+    const struct {
+        std::string label;
+        bool mainBroughtForwardFirst; // as a pager would, so that the dialog is behind it
+        std::function<void()> action;
+    } steps[] = {
+        {"click while the dialog is active", false, [&] { input.ClickAt(main, {40, 50}); }},
+        {"letter on the window in front", true, [&] { input.Tap("b"); }},
+        {"second click while the dialog is active", false, [&] { input.ClickAt(main, {40, 700}); }},
+        {"digit on the window in front", true, [&] { input.Tap("5"); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        if (step.mainBroughtForwardFirst) {
+            BringForward(main, dialog);
+        }
+        step.action();
+        WaitUntilInFront(dialog, main, "the dialog back in front");
+        EXPECT_EQ(windows.VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
+        ExpectOneDialogFor(Scaled(200ms));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayDialog, testing::ValuesIn(kDisplays),
+                         [](const auto& info) { return LabelOf(info.param); });
+
+// zorv6 answers a click only once it is complete; the others as the button goes down.
+struct PressCase {
+    DisplayProgram display;
+    Opens comesBack;
+};
+
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.display.label; }
+
+class DisplayPress : public DisplayTest, public testing::WithParamInterface<PressCase> {};
+
+TEST_P(DisplayPress, DialogComesBackInFrontWhenItsRuleSays)
+{
+    const XWindow main = Start(GetParam().display);
+    InputDriver input = Desktop().Input();
+    input.Tap("a");
+    const XWindow dialog = WaitForDialog();
+    BringForward(main, dialog);
+
+    input.MoveTo(main, {40, 50});
+    input.Press(1);
+    if (GetParam().comesBack == Opens::AsItGoesDown) {
+        WaitUntilInFront(dialog, main, "the dialog in front while the button is down");
+    } else {
+        HoldsFor(NothingHappensWindow(), [&] { return InFront(main, dialog); },
+                 "the dialog came in front before the button was released");
+    }
+    input.Release(1);
+    WaitUntilInFront(dialog, main, "the dialog in front after the click");
+    ExpectOneDialogFor(Scaled(200ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayPress,
+                         testing::Values(PressCase{kCircles, Opens::AsItGoesDown},
+                                         PressCase{kTunnel, Opens::AsItGoesDown},
+                                         PressCase{kPoints, Opens::WhenReleased}),
+                         [](const auto& info) { return LabelOf(info.param.display); });
+
+enum class CloseBy { OkButton, CloseControl };
+
+struct CloseCase {
+    DisplayProgram display;
+    CloseBy way;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.display.label << (c.way == CloseBy::OkButton ? " by OK" : " by the close control");
+}
+
+class DisplayEnd : public DisplayTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(DisplayEnd, ClosingTheDialogEndsTheProgram)
+{
+    const XWindow main = Start(GetParam().display);
+    Desktop().Input().Tap("a");
+    const XWindow dialog = WaitForDialog();
+    WaitUntilInFront(dialog, main, "the dialog in front");
+
+    if (GetParam().way == CloseBy::OkButton) {
+        ClickOk(dialog);
+    } else {
+        Desktop().Windows().Close(dialog);
+    }
+    ExpectCleanExit();
+    WaitUntil([&] { return Desktop().Windows().Clients().empty(); }, "no window left");
+}
+
+std::vector<CloseCase> AllCloseCases()
+{
+    std::vector<CloseCase> cases;
+    for (const DisplayProgram& display : kDisplays) {
+        for (CloseBy way : {CloseBy::OkButton, CloseBy::CloseControl}) {
+            cases.push_back({display, way});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayEnd, testing::ValuesIn(AllCloseCases()),
+                         [](const auto& info) {
+                             const bool ok = info.param.way == CloseBy::OkButton;
+                             return LabelOf(info.param.display) +
+                                    (ok ? "_ByOk" : "_ByCloseControl");
+                         });
+
+} // namespace
