@@ -106,6 +106,7 @@ DesignWindow::~DesignWindow()
 {
     StopTimers();
     Fl::remove_timeout(&DesignWindow::DeliverActivation, this);
+    Fl::remove_timeout(&DesignWindow::DeliverCloseAfterGrab, this);
     clear(); // the widgets go before the menu table and the gate they point to
 }
 
@@ -219,6 +220,7 @@ void DesignWindow::Close()
 {
     StopTimers();
     Fl::remove_timeout(&DesignWindow::DeliverActivation, this);
+    Fl::remove_timeout(&DesignWindow::DeliverCloseAfterGrab, this);
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
     }
@@ -246,6 +248,11 @@ void DesignWindow::FirstMapped()
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
     services_.hints.Activate(xid_, fl_event_time);
+    // The start state normally reaches the window manager with the map request; on a busy
+    // server it can take the window on first. Asking again costs nothing when it is done.
+    if (settings_.maximized && settings_.border != Border::None) {
+        services_.hints.RequestMaximized(xid_);
+    }
 }
 
 void DesignWindow::Remapped()
@@ -261,6 +268,27 @@ void DesignWindow::BecameActive()
         activationPending_ = true;
         Fl::add_timeout(0.0, &DesignWindow::DeliverActivation, this);
     }
+}
+
+void DesignWindow::CloseRequestedDuringGrab()
+{
+    if (!closePending_) {
+        closePending_ = true;
+        Fl::add_timeout(0.0, &DesignWindow::DeliverCloseAfterGrab, this);
+    }
+}
+
+void DesignWindow::DeliverCloseAfterGrab(void* data)
+{
+    auto& window = *static_cast<DesignWindow*>(data);
+    // Closing the window under its own open dropdown would pull the menu from under the
+    // toolkit: wait until the menu has closed.
+    if (Fl::grab() != nullptr) {
+        Fl::repeat_timeout(0.02, &DesignWindow::DeliverCloseAfterGrab, data);
+        return;
+    }
+    window.closePending_ = false;
+    window.gate_.Dispatch([](WindowListener& form) { form.CloseRequested(); });
 }
 
 void DesignWindow::DeliverActivation(void* data)

@@ -72,11 +72,13 @@ private:
     void FirstMapped() override;
     void Remapped() override;
     void BecameActive() override;
+    void CloseRequestedDuringGrab() override;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);
     static void OnTimer(void* timer);
     static void DeliverActivation(void* window);
+    static void DeliverCloseAfterGrab(void* window);
 
     ListenerGate gate_;
     Services services_;
@@ -90,4 +92,5 @@ private:
     std::deque<Command> buttonCommands_;
     XResourceId xid_ = 0;
     bool activationPending_ = false;
+    bool closePending_ = false;
 };

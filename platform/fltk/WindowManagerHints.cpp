@@ -80,6 +80,23 @@ void WindowManagerHints::SetFunctions(XResourceId window, Functions functions) c
                     reinterpret_cast<unsigned char*>(hints), 5);
 }
 
+void WindowManagerHints::RequestMaximized(XResourceId window) const
+{
+    constexpr long addState = 1;
+    constexpr long sourceApplication = 1;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = wmState_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = addState;
+    event.xclient.data.l[1] = static_cast<long>(maximizedVertically_);
+    event.xclient.data.l[2] = static_cast<long>(maximizedHorizontally_);
+    event.xclient.data.l[3] = sourceApplication;
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
 {
     XEvent event{};

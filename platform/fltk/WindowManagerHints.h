@@ -25,6 +25,9 @@ public:
     };
     void SetFunctions(XResourceId window, Functions functions) const;
 
+    // Asks the window manager to maximize a mapped window (a no-op when it is already).
+    void RequestMaximized(XResourceId window) const;
+
     // Asks the window manager to raise and focus the window, as a pager would.
     void Activate(XResourceId window, unsigned long time) const;
 

@@ -73,7 +73,24 @@ void WindowWatcher::Handle(const XEvent& event)
             entry->watched->BecameActive();
         }
         break;
+    case ClientMessage:
+        if (Fl::grab() != nullptr && IsDeleteRequest(event)) {
+            if (Entry* entry = Find(event.xclient.window)) {
+                entry->watched->CloseRequestedDuringGrab();
+            }
+        }
+        break;
     default:
         break;
     }
+}
+
+bool WindowWatcher::IsDeleteRequest(const XEvent& event)
+{
+    // Interned on the first client message only: that costs a round trip.
+    static const Atom protocols = XInternAtom(event.xclient.display, "WM_PROTOCOLS", False);
+    static const Atom deleteWindow =
+        XInternAtom(event.xclient.display, "WM_DELETE_WINDOW", False);
+    return event.xclient.message_type == protocols && event.xclient.format == 32 &&
+           static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow;
 }

@@ -7,7 +7,8 @@
 
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
 // its own: a window of the program mapped for the first time, mapped again after it was
-// unmapped (minimized and restored), and focus moving between the program's windows.
+// unmapped (minimized and restored), focus moving between the program's windows, and a
+// close request arriving while a menu is open.
 class WindowWatcher {
 public:
     class Watched {
@@ -15,6 +16,9 @@ public:
         virtual void FirstMapped() = 0;
         virtual void Remapped() = 0;
         virtual void BecameActive() = 0;
+        // The window manager asked to close the window while a dropdown menu held the
+        // pointer: the toolkit drops such a request.
+        virtual void CloseRequestedDuringGrab() = 0;
 
     protected:
         ~Watched() = default;
@@ -39,6 +43,7 @@ private:
     static int OnEvent(void* event, void* watcher);
     void Handle(const _XEvent& event);
     Entry* Find(XResourceId window);
+    static bool IsDeleteRequest(const _XEvent& event);
 
     std::vector<Entry> entries_;
     ActivationRule activation_;
