@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     int pumps = 0;
 
     // Values NextRandom returns, in order; the real sequence once they run out.
+    void ScriptRandom(std::initializer_list<float> values)
+    {
+        scriptedRandom.insert(scriptedRandom.end(), values);
+    }
     std::deque<float> scriptedRandom;
     int randomCalls = 0;
     RandomSequence realSequence;

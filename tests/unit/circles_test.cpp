@@ -24,11 +24,6 @@ protected:
     // One tick of the window's timer, delivered as the window system delivers it.
     void Tick() { window->listener.Command(window->design.timers.at(0).onTimer); }
 
-    void Script(std::initializer_list<float> values)
-    {
-        platform.scriptedRandom.insert(platform.scriptedRandom.end(), values);
-    }
-
     RecordingPlatform platform;
     Program program{platform};
     Form2* form = nullptr;
@@ -50,7 +45,7 @@ TEST_F(CirclesTest, TheTimerTicksEveryHundredMillisecondsFromTheStart)
 
 TEST_F(CirclesTest, ATickDrawsOneCircleFromSixRandomValues)
 {
-    Script({0.5f, 0.25f, 0.5f, 0.5f, 0.002f, 0.999f});
+    platform.ScriptRandom({0.5f, 0.25f, 0.5f, 0.5f, 0.002f, 0.999f});
     Tick();
     ASSERT_EQ(platform.ops.size(), 1u);
     const DrawOp& circle = platform.ops[0];
@@ -84,7 +79,7 @@ TEST_F(CirclesTest, ColourComponentsRoundHalfToEvenOnTheExactProduct)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.random);
         platform.ops.clear();
-        Script({0.5f, 0.5f, 0.5f, c.random, c.random, c.random});
+        platform.ScriptRandom({0.5f, 0.5f, 0.5f, c.random, c.random, c.random});
         Tick();
         ASSERT_EQ(platform.ops.size(), 1u);
         EXPECT_EQ(platform.ops[0].pen.color, MakeColor(c.component, c.component, c.component));
@@ -99,7 +94,7 @@ TEST_F(CirclesTest, PositionAndRadiusAreSingleProductsOfTheDrawingArea)
     const float r3 = fromBits(0xFFFFFF);
     window->width = 1023;
     window->height = 767;
-    Script({r1, r2, r3, 0, 0, 0});
+    platform.ScriptRandom({r1, r2, r3, 0, 0, 0});
     Tick();
     const DrawOp& circle = platform.ops.at(0);
     // Doubling is exact: the centre is r times the whole side, rounded to single precision.
@@ -111,7 +106,7 @@ TEST_F(CirclesTest, PositionAndRadiusAreSingleProductsOfTheDrawingArea)
 
 TEST_F(CirclesTest, PenWidthAndColourAreLeftAsTheyStart)
 {
-    Script({0.5f, 0.5f, 0.5f, 1.0f / 255, 0, 0});
+    platform.ScriptRandom({0.5f, 0.5f, 0.5f, 1.0f / 255, 0, 0});
     Tick();
     Tick();
     for (const DrawOp& circle : platform.ops) {
@@ -143,11 +138,11 @@ TEST_F(CirclesTest, EachTickTakesSixValuesAndNothingElseTakesAny)
 
 TEST_F(CirclesTest, TheNextTickUsesANewSizeAndNothingIsErased)
 {
-    Script({0.5f, 0.5f, 0.1f, 0, 0, 0});
+    platform.ScriptRandom({0.5f, 0.5f, 0.1f, 0, 0, 0});
     Tick();
     window->width = 640;
     window->height = 480;
-    Script({0.5f, 0.5f, 0.1f, 0, 0, 0});
+    platform.ScriptRandom({0.5f, 0.5f, 0.1f, 0, 0, 0});
     Tick();
     ASSERT_EQ(platform.ops.size(), 2u);
     EXPECT_EQ(platform.ops[0].a, (PointF{512, 384}));

@@ -6,6 +6,7 @@
 #include "common/about/Form1.h"
 #include "common/window/Program.h"
 #include "menu/paint/PaintForm.h"
+#include "tests/support/DesignLookup.h"
 #include "tests/support/RecordingPlatform.h"
 
 // zorv2's own choice: closing the About dialog closes only the dialog.
@@ -15,19 +16,6 @@ namespace {
 
 const Color BrightWhite{255, 255, 255};
 
-const MenuItem* FindItem(const std::vector<MenuItem>& items, const std::string& name)
-{
-    for (const MenuItem& item : items) {
-        if (item.name == name) {
-            return &item;
-        }
-        if (const MenuItem* found = FindItem(item.items, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 class PaintTest : public ::testing::Test {
 protected:
     RecordingWindow& Window() { return *platform.Window("zorv2"); }
@@ -36,7 +24,7 @@ protected:
     // positions in pixels.
     void Choose(const std::string& name)
     {
-        const MenuItem* item = FindItem(form.Design().menu, name);
+        const MenuItem* item = FindMenuItem(form.Design().menu, name);
         ASSERT_NE(item, nullptr) << name;
         Window().listener.Command(item->onClick);
     }
@@ -149,7 +137,7 @@ TEST_F(PaintTest, ABrushSizeChangesOnlyLaterMarks)
 
 TEST_F(PaintTest, EachColourItemSetsOnlyColorIndexAndTheNextMarkHasThatColour)
 {
-    const MenuItem* fill = FindItem(form.Design().menu, "Fill");
+    const MenuItem* fill = FindMenuItem(form.Design().menu, "Fill");
     ASSERT_NE(fill, nullptr);
     ASSERT_EQ(fill->items.size(), 15u);
     form.SetPenColor(PaletteColor(1));

@@ -9,6 +9,7 @@
 #include "common/about/Form1.h"
 #include "common/window/Program.h"
 #include "menu/pattern/PatternForm.h"
+#include "tests/support/DesignLookup.h"
 #include "tests/support/RecordingPlatform.h"
 
 // zorv1's own choice: closing the About dialog closes only the dialog.
@@ -20,19 +21,6 @@ const Color Black{0, 0, 0};
 const Color BrightWhite{255, 255, 255};
 const Color Red{128, 0, 0};
 const Color LightGreen{0, 255, 0};
-
-const MenuItem* FindItem(const std::vector<MenuItem>& items, const std::string& name)
-{
-    for (const MenuItem& item : items) {
-        if (item.name == name) {
-            return &item;
-        }
-        if (const MenuItem* found = FindItem(item.items, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 class PatternTest : public ::testing::Test {
 protected:
@@ -54,7 +42,7 @@ protected:
     // As the menu delivers it: the handler named in the design, through the window.
     void Choose(const std::string& name)
     {
-        const MenuItem* item = FindItem(form->Design().menu, name);
+        const MenuItem* item = FindMenuItem(form->Design().menu, name);
         ASSERT_NE(item, nullptr) << name;
         Window().listener.Command(item->onClick);
     }

@@ -52,11 +52,6 @@ protected:
         EXPECT_THROW(window->listener.Activated(), ProgramEnded);
     }
 
-    void Script(std::initializer_list<float> values)
-    {
-        platform.scriptedRandom.insert(platform.scriptedRandom.end(), values);
-    }
-
     RecordingPlatform platform;
     Program program{platform};
     Form2* form = nullptr;
@@ -65,7 +60,7 @@ protected:
 
 TEST_F(PointsTest, ErasesOnceThenPlotsFivePixelDotsInPaletteColours)
 {
-    Script({0.5f, 0.25f, 0.5f, 0.5f, 0.25f, 0.1f});
+    platform.ScriptRandom({0.5f, 0.25f, 0.5f, 0.5f, 0.25f, 0.1f});
     RunDots(2);
     ASSERT_EQ(platform.ops.size(), 3u);
     EXPECT_EQ(platform.ops[0].kind, DrawOp::Erase);
@@ -97,7 +92,7 @@ TEST_F(PointsTest, TheColourIndexRoundsHalfToEvenOnTheExactProduct)
         {FromBits((1 << 24) - 1), 15},
     };
     for (const auto& c : cases) {
-        Script({0.5f, 0.5f, c.random});
+        platform.ScriptRandom({0.5f, 0.5f, c.random});
     }
     RunDots(static_cast<int>(std::size(cases)));
     const auto dots = platform.OpsOf(DrawOp::Dot);
@@ -109,7 +104,7 @@ TEST_F(PointsTest, TheColourIndexRoundsHalfToEvenOnTheExactProduct)
 
 TEST_F(PointsTest, TakesThreeValuesPerDotInTheOrderXYColour)
 {
-    Script({0.125f, 0.75f, 0.0f, 0.875f, 0.0625f, 0.99f, 0.25f, 0.5f, 0.2f});
+    platform.ScriptRandom({0.125f, 0.75f, 0.0f, 0.875f, 0.0625f, 0.99f, 0.25f, 0.5f, 0.2f});
     RunDots(3);
     const auto dots = platform.OpsOf(DrawOp::Dot);
     ASSERT_EQ(dots.size(), 3u);
@@ -138,7 +133,7 @@ TEST_F(PointsTest, PumpsOnceAfterEveryDot)
 
 TEST_F(PointsTest, ANewSizeReachesTheNextDot)
 {
-    Script({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    platform.ScriptRandom({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
     RunDots(2, [&](int pump) {
         if (pump == 0) {
             window->width = 640;
