@@ -213,6 +213,9 @@ void DesignWindow::ShowFirst()
                                             .minimize = settings_.minButton,
                                             .maximize = false});
     }
+    if (settings_.border == Border::None) {
+        services_.hints.NameIfUnmanaged(xid_, label(), xclass());
+    }
     services_.watcher.Add(xid_, *this);
 }
 

@@ -2,7 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cctype>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,6 +103,23 @@ void WindowManagerHints::RequestMaximized(XResourceId window) const
 
 void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
 {
+    // The window manager is the client that redirects the root's children.
+    XWindowAttributes root{};
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &root);
+    if ((root.all_event_masks & SubstructureRedirectMask) == 0) {
+        // Nobody would answer the request: the window is raised and focused here, once it
+        // can take the focus (focusing a window that is not viewable is an error). Taken
+        // away first, even from itself: the toolkit gives its own keyboard focus to a window
+        // on the focus event that this brings, and a click elsewhere may have moved it.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            XRaiseWindow(display_, window);
+            XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+        }
+        return;
+    }
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -109,4 +130,27 @@ void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
     event.xclient.data.l[2] = 0;
     XSendEvent(display_, DefaultRootWindow(display_), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void WindowManagerHints::NameIfUnmanaged(XResourceId window, const char* caption,
+                                         const char* className) const
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        !attributes.override_redirect) {
+        return;
+    }
+    XStoreName(display_, window, caption);
+    XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False),
+                    XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption),
+                    static_cast<int>(std::strlen(caption)));
+    // As the toolkit names its other windows: the class is the instance with a capital.
+    std::string instance = className;
+    std::string classOf = instance;
+    if (!classOf.empty()) {
+        classOf[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(classOf[0])));
+    }
+    XClassHint hint{instance.data(), classOf.data()};
+    XSetClassHint(display_, window, &hint);
 }

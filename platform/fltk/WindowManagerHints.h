@@ -28,8 +28,14 @@ public:
     // Asks the window manager to maximize a mapped window (a no-op when it is already).
     void RequestMaximized(XResourceId window) const;
 
-    // Asks the window manager to raise and focus the window, as a pager would.
+    // Asks the window manager to raise and focus the window, as a pager would; where none
+    // runs, raises and focuses it itself. A round trip to tell which.
     void Activate(XResourceId window, unsigned long time) const;
+
+    // Where no window manager runs, the toolkit makes a full-screen window one that window
+    // managers never see (override-redirect), and names only the others. Such a window gets
+    // its caption and class here, so that it can be found like any other. One round trip.
+    void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
 
 private:
     _XDisplay* display_;
