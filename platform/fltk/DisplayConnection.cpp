@@ -1,5 +1,8 @@
 #include "platform/fltk/DisplayConnection.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -7,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -30,14 +35,28 @@ int OnRefusedRequest(Display* display, XErrorEvent* error)
     return 0;
 }
 
+// The atoms the toolkit and the window-manager hints intern one round trip each as the
+// display opens. Interned together first, they come from Xlib's cache after that.
+const char* const startAtoms[] = {
+    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
+    "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
+    "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
+    "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/png", "image/bmp", "INCR",
+    "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA",
+    "_NET_WM_ICON", "_NET_ACTIVE_WINDOW", "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_SKIP_TASKBAR",
+};
+
 } // namespace
 
 Display* OpenDisplay(const char* programName)
 {
     program = programName;
-    // Typed text comes in the user's encoding, as the toolkit expects.
+    // Typed text comes in the user's encoding, as the toolkit expects. The input method's
+    // modifiers are set where it opens (OpenToolkitDisplay).
     std::setlocale(LC_CTYPE, "");
-    XSetLocaleModifiers("");
     XSetErrorHandler(&OnRefusedRequest);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -57,4 +76,27 @@ Display* OpenDisplay(const char* programName)
     std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(&OnLostDisplay);
     return display;
+}
+
+bool OpenToolkitDisplay(const char* programName)
+{
+    Display* display = OpenDisplay(programName);
+    if (display == nullptr) {
+        return false;
+    }
+    Atom atoms[std::size(startAtoms)];
+    XInternAtoms(display, const_cast<char**>(startAtoms), static_cast<int>(std::size(startAtoms)),
+                 False, atoms);
+    // The toolkit opens its input method here. In a UTF-8 locale that parses the locale's
+    // whole compose table and has the server open a font for every character set of the
+    // locale: 25 ms and more at every start. In the C locale it takes a few. Keys still give
+    // the same text (it comes from their keysyms, in UTF-8); only compose sequences that make
+    // a character outside Latin-1 no longer compose, and no program reads characters.
+    const std::string userLocale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    XSetLocaleModifiers("");
+    fl_open_display(display);
+    std::setlocale(LC_CTYPE, userLocale.c_str());
+    Fl_Window::default_xclass(programName);
+    return true;
 }

@@ -10,3 +10,8 @@
 // - A request the server refuses (on a window another client destroyed) is reported on
 //   standard error, and the program goes on.
 _XDisplay* OpenDisplay(const char* programName);
+
+// Opens the display as above and hands it to the toolkit, with the start-up work the
+// toolkit would otherwise do slowly done quickly. The name is the windows' class. False
+// when there is no display.
+bool OpenToolkitDisplay(const char* programName);

@@ -1,7 +1,9 @@
 #include "platform/fltk/DrawingArea.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 // The toolkit brings in Xlib, whose KeyPress would hide the form's event below.
 #undef KeyPress
 
@@ -16,20 +18,47 @@ DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long back
       gate_(gate), takesKeys_(takesKeys)
 {
     box(FL_NO_BOX);
+    // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
+    // alike, before it redraws its widgets.
+    Fl::add_check(&DrawingArea::ShowPendingOf, this);
+}
+
+DrawingArea::~DrawingArea()
+{
+    Fl::remove_check(&DrawingArea::ShowPendingOf, this);
 }
 
 void DrawingArea::Show(const PixelRect& changed)
 {
-    if (changed.IsEmpty()) {
+    pending_.Add(changed);
+}
+
+void DrawingArea::ShowPendingOf(void* area)
+{
+    static_cast<DrawingArea*>(area)->ShowPending();
+}
+
+void DrawingArea::ShowPending()
+{
+    if (pending_.IsEmpty()) {
         return;
     }
-    const PixelRect inWindow{x() + changed.x, y() + changed.y, changed.width, changed.height};
-    damage(FL_DAMAGE_USER1, inWindow.x, inWindow.y, inWindow.width, inWindow.height);
-    for (Fl_Widget* control : controls_) {
-        if (inWindow.Intersects({control->x(), control->y(), control->w(), control->h()})) {
-            control->redraw();
+    // The picture goes straight to the window, past the toolkit's redraw and its shared
+    // drawing context; only the controls it covered are redrawn over it, by the toolkit
+    // right after. A window not shown gets the whole picture when it is first exposed.
+    Fl_Window* top = window();
+    if (top != nullptr && top->shown()) {
+        picture_->CopyToWindow(fl_xid(top), x(), y(), pending_);
+        for (const PixelRect& part : pending_.Parts()) {
+            const PixelRect inWindow{x() + part.x, y() + part.y, part.width, part.height};
+            for (Fl_Widget* control : controls_) {
+                if (inWindow.Intersects({control->x(), control->y(), control->w(), control->h()})) {
+                    control->redraw();
+                }
+            }
         }
     }
+    pending_.Clear();
 }
 
 void DrawingArea::Forget()

@@ -59,5 +59,6 @@ void FltkWindow::Erase()
 void FltkWindow::Repaint()
 {
     Erase();
+    window_.drawingArea().ShowPending();
     Fl::flush();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/fltk/DeviceUnits.h"
 #include "platform/fltk/DotShape.h"
+#include "platform/fltk/PendingDamage.h"
 
 namespace {
 
@@ -267,8 +268,38 @@ void Offscreen::CopyToCurrentWindow(int x, int y)
     } else {
         XSetClipMask(display_, copyGc_, None);
     }
+    copyClipped_ = clip != nullptr;
     XCopyArea(display_, pixmap_, fl_window, copyGc_, 0, 0, static_cast<unsigned>(width_),
               static_cast<unsigned>(height_), x, y);
+}
+
+void Offscreen::CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed)
+{
+    const PixelRect copied = changed.Bounds().Intersection({0, 0, width_, height_});
+    if (changed.IsEmpty() || copied.IsEmpty()) {
+        return;
+    }
+    if (changed.IsOneRectangle()) {
+        // The usual case, a dot or a nested figure: no clip to send or to check.
+        if (copyClipped_) {
+            XSetClipMask(display_, copyGc_, None);
+            copyClipped_ = false;
+        }
+    } else {
+        const Region area = XCreateRegion();
+        for (const PixelRect& part : changed.Parts()) {
+            XRectangle rect{static_cast<short>(x + part.x), static_cast<short>(y + part.y),
+                            static_cast<unsigned short>(part.width),
+                            static_cast<unsigned short>(part.height)};
+            XUnionRectWithRegion(&rect, area, area);
+        }
+        XSetRegion(display_, copyGc_, area);
+        XDestroyRegion(area);
+        copyClipped_ = true;
+    }
+    XCopyArea(display_, pixmap_, window, copyGc_, copied.x, copied.y,
+              static_cast<unsigned>(copied.width), static_cast<unsigned>(copied.height),
+              x + copied.x, y + copied.y);
 }
 
 int Offscreen::ScreenWidth()

@@ -21,6 +21,8 @@ struct PixelRect {
 // A drawing area's picture: an X pixmap that the primitives draw into, clipped to the
 // current size of the drawing area, so nothing drawn reappears when the area grows.
 // It has its own graphics contexts: the toolkit's shared one keeps its own state.
+class PendingDamage;
+
 class Offscreen {
 public:
     // capacity: the largest area expected (the screen), so a resize does not reallocate.
@@ -45,6 +47,9 @@ public:
     // Copies the area to (x, y) of the window the toolkit is drawing, within the toolkit's
     // current clip.
     void CopyToCurrentWindow(int x, int y);
+    // Copies what changed to the window with the area's top-left corner at (x, y), one
+    // rectangle as it is, several clipped to their union.
+    void CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed);
 
     // The size of the screen, the largest a picture needs to be.
     static int ScreenWidth();
@@ -73,5 +78,6 @@ private:
     unsigned long foreground_ = 0;
     bool foregroundKnown_ = false;
     int lineWidth_ = -1;
+    bool copyClipped_ = false;
     std::map<int, std::vector<PixelRect>> dotShapes_;
 };

@@ -1,0 +1,762 @@
+// Runs every benchmark case several times on the X server of $DISPLAY, the layer's and the
+// reference's runs taking turns so that a busy machine weighs on both alike, and prints one
+// table, ratio first. Nothing here fails: a case that cannot run says so in its row.
+//
+//   bench_driver [--quick] [--bin DIR] [--server-pid PID] [--results FILE]
+//   bench_driver --startup RUNS PROGRAM [ARG...]   start-up times of one program alone
+//   bench_driver --wait-for-window-manager         returns once new windows get managed
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/Measure.h"
+
+namespace {
+
+using bench::NowSeconds;
+using bench::Summarize;
+using bench::Summary;
+using Figures = std::map<std::string, std::vector<double>>;
+
+struct Options {
+    bool quick = false;
+    std::string bin;
+    pid_t serverPid = 0;
+    std::string results;
+};
+
+Options options;
+
+// How much of each case a run does.
+struct Sizes {
+    int rounds;          // runs of each drawing case, the layer's and the reference's in turn
+    long dots;           // dots of one points run
+    int ticks;           // ticks of one circles run
+    int startupRounds;   // starts of each program
+    double idleSeconds;  // after the first picture, before the idle size is read
+    double longSeconds;  // the points display drawing while its size is watched
+};
+
+const Sizes fullSizes{5, 200000, 100, 7, 1.0, 60.0};
+const Sizes quickSizes{3, 50000, 20, 3, 0.5, 10.0};
+
+std::string Bin(const std::string& name) { return options.bin + "/" + name; }
+
+double ServerCpuSeconds()
+{
+    if (options.serverPid == 0) {
+        return NAN;
+    }
+    std::ifstream stat("/proc/" + std::to_string(options.serverPid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return NAN;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0;
+    double stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) {
+            utime = std::atof(field.c_str());
+        } else if (index == 15) {
+            stime = std::atof(field.c_str());
+        }
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(stdoutFd >= 0 ? stdoutFd : devNull, STDOUT_FILENO);
+        execv(args[0], args.data());
+        std::fprintf(stderr, "bench_driver: cannot run %s: %s\n", args[0], std::strerror(errno));
+        _exit(127);
+    }
+    return pid;
+}
+
+struct Run {
+    Figures figures;
+    double clientCpu = NAN;
+    double serverCpu = NAN;
+    std::string error;
+};
+
+// Runs one benchmark process to its end and collects the "name value" lines it prints.
+Run RunToEnd(const std::vector<std::string>& argv, double timeoutSeconds)
+{
+    Run run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        run.error = "no pipe";
+        return run;
+    }
+    const double serverBefore = ServerCpuSeconds();
+    const pid_t pid = Spawn(argv, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string output;
+    const double deadline = NowSeconds() + timeoutSeconds;
+    for (;;) {
+        const double left = deadline - NowSeconds();
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            run.error = "timed out";
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.serverCpu = ServerCpuSeconds() - serverBefore;
+    run.clientCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (run.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        run.error = "ended with status " + std::to_string(status);
+    }
+    std::istringstream lines(output);
+    std::string name;
+    double value = 0;
+    while (lines >> name >> value) {
+        run.figures[name].push_back(value);
+    }
+    return run;
+}
+
+// The screen as the driver sees it, to tell when a program's first picture is there.
+class ScreenProbe {
+public:
+    // A root colour that no program draws at the centre of the screen.
+    static constexpr unsigned long rootPixel = 0x5A1E3C;
+    static constexpr int side = 8;
+    static constexpr int samplePixels = side * side;
+
+    ScreenProbe()
+    {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) {
+            return;
+        }
+        root_ = DefaultRootWindow(display_);
+        x_ = DisplayWidth(display_, DefaultScreen(display_)) / 2 - side / 2;
+        y_ = DisplayHeight(display_, DefaultScreen(display_)) / 2 - side / 2;
+        XSetWindowBackground(display_, root_, rootPixel);
+        XClearWindow(display_, root_);
+        XSync(display_, False);
+    }
+    ~ScreenProbe()
+    {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+
+    bool IsOpen() const { return display_ != nullptr; }
+
+    // How many pixels of the sample show the root.
+    int RootPixels()
+    {
+        XImage* image = XGetImage(display_, root_, x_, y_, side, side, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return side * side;
+        }
+        int count = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                count += (XGetPixel(image, x, y) & 0xFFFFFF) == rootPixel ? 1 : 0;
+            }
+        }
+        XDestroyImage(image);
+        return count;
+    }
+
+    bool WaitFor(const std::function<bool(int)>& wanted, double timeoutSeconds)
+    {
+        const double deadline = NowSeconds() + timeoutSeconds;
+        while (NowSeconds() < deadline) {
+            if (wanted(RootPixels())) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        return false;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+double ResidentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atof(line.c_str() + 6) / 1024.0;
+        }
+    }
+    return NAN;
+}
+
+struct Start {
+    double seconds = NAN;
+    double idleMegabytes = NAN;
+    std::string error;
+};
+
+// Process start to the first picture at the centre of the screen; then the resident size
+// a while later; then the program is stopped and its window gone.
+Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double idleSeconds)
+{
+    Start start;
+    if (!probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; }, 3.0)) {
+        start.error = "something else covers the centre of the screen";
+        return start;
+    }
+    const double before = NowSeconds();
+    const pid_t pid = Spawn(argv, -1);
+    if (probe.WaitFor([](int rootPixels) { return rootPixels == 0; }, 10.0)) {
+        start.seconds = NowSeconds() - before;
+        std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+        start.idleMegabytes = ResidentMegabytes(pid);
+    } else {
+        start.error = "no picture";
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; }, 3.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the window manager settles
+    return start;
+}
+
+// The rows of the table.
+
+struct Row {
+    std::string ratio;
+    std::string target;
+    std::string met;
+    std::string what;
+    std::string ours;
+    std::string reference;
+};
+
+std::vector<Row> rows;
+std::vector<std::string> notes;
+
+std::string Format(double value, int decimals)
+{
+    if (std::isnan(value)) {
+        return "n/a";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Describe(const Summary& summary, double scale, int decimals, const std::string& unit)
+{
+    if (summary.count == 0) {
+        return "n/a";
+    }
+    return Format(summary.median * scale, decimals) + " " + unit + " [" +
+           Format(summary.low * scale, decimals) + "–" + Format(summary.high * scale, decimals) +
+           "] ×" + std::to_string(summary.count);
+}
+
+std::string YesNo(bool met) { return met ? "yes" : "**no**"; }
+
+std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<double>& theirs)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
+        ratios.push_back(ours[i] / theirs[i]);
+    }
+    return ratios;
+}
+
+std::string RatioText(const std::vector<double>& ratios)
+{
+    const Summary summary = Summarize(ratios);
+    if (summary.count == 0) {
+        return "n/a";
+    }
+    return Format(summary.median, 2) + " [" + Format(summary.low, 2) + "–" +
+           Format(summary.high, 2) + "]";
+}
+
+void Progress(const std::string& text)
+{
+    std::fprintf(stderr, "bench: %s\n", text.c_str());
+}
+
+// One drawing case: the layer's run and the reference's two forms, taking turns.
+struct Turns {
+    std::vector<double> ours;
+    std::vector<double> retained;
+    std::vector<double> windowOnly;
+    std::vector<double> oursCpu;
+    std::vector<double> retainedCpu;
+    std::vector<double> windowCpu;
+    std::vector<std::string> errors;
+};
+
+Turns TakeTurns(int rounds, const std::vector<std::string>& oursArgv,
+                const std::vector<std::string>& retainedArgv,
+                const std::vector<std::string>& windowArgv, const std::string& figure,
+                double timeout)
+{
+    Turns turns;
+    const auto one = [&](const std::vector<std::string>& argv, std::vector<double>& values,
+                         std::vector<double>& cpu) {
+        const Run run = RunToEnd(argv, timeout);
+        const auto found = run.figures.find(figure);
+        if (!run.error.empty() || found == run.figures.end()) {
+            turns.errors.push_back(argv[0] + ": " + (run.error.empty() ? "no figure" : run.error));
+            return;
+        }
+        values.push_back(found->second.back());
+        cpu.push_back(run.clientCpu + run.serverCpu);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        one(oursArgv, turns.ours, turns.oursCpu);
+        one(retainedArgv, turns.retained, turns.retainedCpu);
+        one(windowArgv, turns.windowOnly, turns.windowCpu);
+    }
+    return turns;
+}
+
+void TunnelCase(const Sizes& sizes)
+{
+    Progress("tunnel, 1,001 frames");
+    const Turns turns = TakeTurns(sizes.rounds, {Bin("bench_tunnel")},
+                                  {Bin("bench_reference"), "tunnel", "pixmap"},
+                                  {Bin("bench_reference"), "tunnel", "window"}, "seconds", 300);
+    const auto retained = Ratios(turns.ours, turns.retained);
+    const bool met = !retained.empty() && Summarize(retained).median <= 1.05;
+    rows.push_back({RatioText(retained), "≤ 1.05 × retained", YesNo(met),
+                    "tunnel: 1,001 frames, first expose to XSync",
+                    Describe(Summarize(turns.ours), 1, 3, "s"),
+                    "retained " + Describe(Summarize(turns.retained), 1, 3, "s")});
+    rows.push_back({RatioText(Ratios(turns.ours, turns.windowOnly)), "(window only)", "",
+                    "tunnel, against drawing straight to the window", "",
+                    "window " + Describe(Summarize(turns.windowOnly), 1, 3, "s")});
+    rows.push_back({RatioText(Ratios(turns.oursCpu, turns.retainedCpu)), "(CPU, retained)", "",
+                    "tunnel: client + X server CPU time",
+                    Describe(Summarize(turns.oursCpu), 1, 3, "s"),
+                    "retained " + Describe(Summarize(turns.retainedCpu), 1, 3, "s")});
+    for (const std::string& error : turns.errors) {
+        notes.push_back("tunnel: " + error);
+    }
+}
+
+void PointsCase(const Sizes& sizes)
+{
+    Progress("points, " + std::to_string(sizes.dots) + " dots");
+    const std::string dots = std::to_string(sizes.dots);
+    const Turns turns = TakeTurns(sizes.rounds, {Bin("bench_points"), dots},
+                                  {Bin("bench_reference"), "dots", "pixmap", dots},
+                                  {Bin("bench_reference"), "dots", "window", dots},
+                                  "dots_per_second", 300);
+    const auto retained = Ratios(turns.ours, turns.retained);
+    const bool met = !retained.empty() && Summarize(retained).median >= 1.0;
+    rows.push_back({RatioText(retained), "≥ 1.00 × retained", YesNo(met),
+                    "points: dots per second, one pump per dot (" + dots + " dots)",
+                    Describe(Summarize(turns.ours), 1e-3, 1, "k/s"),
+                    "retained " + Describe(Summarize(turns.retained), 1e-3, 1, "k/s")});
+    rows.push_back({RatioText(Ratios(turns.ours, turns.windowOnly)), "→ 1 × window only", "",
+                    "points, against drawing straight to the window", "",
+                    "window " + Describe(Summarize(turns.windowOnly), 1e-3, 1, "k/s")});
+    // CPU per dot: the inverse direction, lower is better.
+    rows.push_back({RatioText(Ratios(turns.oursCpu, turns.retainedCpu)), "(CPU, retained)", "",
+                    "points: client + X server CPU time per run",
+                    Describe(Summarize(turns.oursCpu), 1, 3, "s"),
+                    "retained " + Describe(Summarize(turns.retainedCpu), 1, 3, "s")});
+    for (const std::string& error : turns.errors) {
+        notes.push_back("points: " + error);
+    }
+}
+
+struct TickFigures {
+    std::vector<double> handler;
+    std::vector<double> shown;
+    std::vector<double> periods;
+    double drift = NAN;
+    double firstAfterLoad = NAN;
+    std::string error;
+};
+
+TickFigures Ticks(const Run& run)
+{
+    TickFigures ticks;
+    ticks.error = run.error;
+    const auto at = run.figures.find("tick_at");
+    if (at == run.figures.end() || at->second.size() < 2) {
+        if (ticks.error.empty()) {
+            ticks.error = "no ticks";
+        }
+        return ticks;
+    }
+    const std::vector<double>& times = at->second;
+    ticks.handler = run.figures.at("tick_handler");
+    ticks.shown = run.figures.at("tick_shown");
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        ticks.periods.push_back(times[i] - times[i - 1]);
+    }
+    ticks.drift = (times.back() - times.front()) - 0.1 * static_cast<double>(times.size() - 1);
+    if (const auto loaded = run.figures.find("loaded_at"); loaded != run.figures.end()) {
+        ticks.firstAfterLoad = times.front() - loaded->second.front();
+    }
+    return ticks;
+}
+
+void CirclesCase(const Sizes& sizes)
+{
+    Progress("circles, " + std::to_string(sizes.ticks) + " ticks");
+    const std::string count = std::to_string(sizes.ticks);
+    const double timeout = sizes.ticks * 0.1 + 30;
+    const TickFigures ours = Ticks(RunToEnd({Bin("bench_circles"), count}, timeout));
+    const TickFigures reference =
+        Ticks(RunToEnd({Bin("bench_reference"), "ticks", count}, timeout));
+    if (!ours.error.empty() || !reference.error.empty()) {
+        notes.push_back("circles: " + ours.error + " / reference: " + reference.error);
+    }
+    const Summary shown = Summarize(ours.shown);
+    const Summary referenceShown = Summarize(reference.shown);
+    rows.push_back({shown.count && referenceShown.count
+                        ? Format(shown.median / referenceShown.median, 2)
+                        : "n/a",
+                    "< 1 ms", YesNo(shown.count > 0 && shown.median < 1e-3),
+                    "circles: one tick, drawn, shown and synced",
+                    Describe(shown, 1e3, 3, "ms"), Describe(referenceShown, 1e3, 3, "ms")});
+    rows.push_back({"", "(handler alone)", "", "circles: Timer1_Timer alone",
+                    Describe(Summarize(ours.handler), 1e3, 3, "ms"),
+                    Describe(Summarize(reference.handler), 1e3, 3, "ms")});
+    const Summary period = Summarize(ours.periods);
+    rows.push_back({period.count ? Format(period.median / 0.1, 3) : "n/a", "100 ms",
+                    YesNo(period.count > 0 && std::abs(period.median - 0.1) < 1e-3),
+                    "circles: timer period", Describe(period, 1e3, 2, "ms"),
+                    Describe(Summarize(reference.periods), 1e3, 2, "ms") + " (clock)"});
+    rows.push_back({"", "no drift", YesNo(!std::isnan(ours.drift) && std::abs(ours.drift) < 2e-3),
+                    "circles: drift over " + std::to_string(ours.periods.size() + 1) +
+                        " ticks; first tick after load " +
+                        Format(ours.firstAfterLoad * 1e3, 1) + " ms",
+                    Format(ours.drift * 1e3, 2) + " ms",
+                    Format(reference.drift * 1e3, 2) + " ms (clock)"});
+}
+
+struct Program {
+    std::string name;
+    bool maximized; // a menu window, else a full-screen display
+};
+
+const std::vector<Program> programs{
+    {"zorv2", true}, {"zorv1", true}, {"zorv5", false}, {"zorv9", false}, {"zorv6", false}};
+
+void StartupAndMemoryCase(const Sizes& sizes)
+{
+    Progress("start-up and idle memory, " + std::to_string(sizes.startupRounds) + " rounds");
+    ScreenProbe probe;
+    if (!probe.IsOpen()) {
+        notes.push_back("start-up: cannot open the display");
+        return;
+    }
+    std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> megabytes;
+    const auto once = [&](const std::string& key, const std::vector<std::string>& argv) {
+        const Start start = StartOnce(probe, argv, sizes.idleSeconds);
+        if (!start.error.empty()) {
+            notes.push_back("start-up of " + key + ": " + start.error);
+            return;
+        }
+        seconds[key].push_back(start.seconds);
+        megabytes[key].push_back(start.idleMegabytes);
+    };
+    for (int round = 0; round < sizes.startupRounds; ++round) {
+        once("reference fullscreen", {Bin("bench_reference"), "startup", "fullscreen"});
+        once("reference maximized", {Bin("bench_reference"), "startup", "maximized"});
+        once("empty window", {Bin("bench_empty_window")});
+        for (const Program& program : programs) {
+            once(program.name, {Bin(program.name)});
+        }
+    }
+    for (const Program& program : programs) {
+        const std::string reference =
+            program.maximized ? "reference maximized" : "reference fullscreen";
+        const Summary ours = Summarize(seconds[program.name]);
+        const Summary theirs = Summarize(seconds[reference]);
+        const bool known = ours.count > 0 && theirs.count > 0;
+        const double ratio = known ? ours.median / theirs.median : NAN;
+        rows.push_back({Format(ratio, 2), "≤ 1.2 × reference", YesNo(known && ratio <= 1.2),
+                        "start-up of " + program.name + " to its first picture (" +
+                            (program.maximized ? "maximized" : "full screen") + ")",
+                        Describe(ours, 1e3, 1, "ms"),
+                        reference.substr(10) + " " + Describe(theirs, 1e3, 1, "ms")});
+    }
+    rows.push_back({"", "(toolkit alone)", "", "start-up of an empty toolkit window",
+                    Describe(Summarize(seconds["empty window"]), 1e3, 1, "ms"), ""});
+    const Summary empty = Summarize(megabytes["empty window"]);
+    for (const Program& program : programs) {
+        const Summary ours = Summarize(megabytes[program.name]);
+        rows.push_back({ours.count && empty.count ? Format(ours.median / empty.median, 2) : "n/a",
+                        "(against an empty window)", "",
+                        "resident size of " + program.name + ", " +
+                            Format(sizes.idleSeconds, 1) + " s after its first picture",
+                        Describe(ours, 1, 1, "MB"), "empty window " + Describe(empty, 1, 1, "MB")});
+    }
+}
+
+void LongPointsCase(const Sizes& sizes)
+{
+    Progress("resident size of zorv6 over " + Format(sizes.longSeconds, 0) + " s");
+    ScreenProbe probe;
+    const double before = NowSeconds();
+    const pid_t pid = Spawn({Bin("zorv6")}, -1);
+    if (!probe.IsOpen() || !probe.WaitFor([](int rootPixels) { return rootPixels == 0; }, 10.0)) {
+        notes.push_back("zorv6 over time: no picture");
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    const double shownAt = NowSeconds();
+    std::vector<double> samples;
+    std::string series;
+    const int steps = 6;
+    for (int step = 0; step <= steps; ++step) {
+        const double due = shownAt + 1.0 + (sizes.longSeconds - 1.0) * step / steps;
+        std::this_thread::sleep_for(std::chrono::duration<double>(due - NowSeconds()));
+        samples.push_back(ResidentMegabytes(pid));
+        series += (series.empty() ? "" : ", ") + Format(samples.back(), 2);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    probe.WaitFor([](int rootPixels) { return rootPixels > 0; }, 3.0);
+    (void)before;
+    const double growth = samples.back() - samples.front();
+    // Resident pages come and go by a page or two; growth is what keeps on coming.
+    rows.push_back({Format(samples.back() / samples.front(), 3), "no growth",
+                    YesNo(growth <= 0.05),
+                    "zorv6 resident size from 1 s to " + Format(sizes.longSeconds, 0) +
+                        " s of drawing (MB: " + series + ")",
+                    Format(growth * 1024, 0) + " kB growth", ""});
+}
+
+std::string CpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown";
+}
+
+std::string Machine()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    std::getline(meminfo, line);
+    const double memoryGb = std::atof(line.c_str() + 9) / 1024.0 / 1024.0;
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    utsname system{};
+    uname(&system);
+    const std::time_t now = std::time(nullptr);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    return std::string("- date: ") + date + "\n- cores: " +
+           std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + "\n- CPU: " + CpuModel() +
+           "\n- memory: " + Format(memoryGb, 1) + " GB\n- kernel: " + system.release +
+           "\n- load average at the start: " + Format(load[0], 2) + ", " + Format(load[1], 2) +
+           ", " + Format(load[2], 2) +
+           "\n- X server: Xvfb 1024x768x24 -dpi 96 with openbox, private to the run\n";
+}
+
+std::string Table()
+{
+    std::string table = "| ratio | target | met | case | ours | reference |\n"
+                        "|---|---|---|---|---|---|\n";
+    for (const Row& row : rows) {
+        table += "| " + row.ratio + " | " + row.target + " | " + row.met + " | " + row.what +
+                 " | " + row.ours + " | " + row.reference + " |\n";
+    }
+    return table;
+}
+
+bool ParseOptions(int argc, char** argv)
+{
+    options.bin = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/'));
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick") {
+            options.quick = true;
+        } else if (arg == "--bin" && i + 1 < argc) {
+            options.bin = argv[++i];
+        } else if (arg == "--server-pid" && i + 1 < argc) {
+            options.serverPid = static_cast<pid_t>(std::atoi(argv[++i]));
+        } else if (arg == "--results" && i + 1 < argc) {
+            options.results = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_driver [--quick] [--bin DIR] [--server-pid PID] "
+                                 "[--results FILE]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The window manager sets its check property before it takes on new windows: a window
+// mapped in between stays unmanaged and never mapped. Ready means a window of ours was
+// taken into a frame; one that was not is given up and another tried.
+int WaitForWindowManager()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "bench_driver: cannot open the display\n");
+        return 1;
+    }
+    const Window root = DefaultRootWindow(display);
+    const double deadline = NowSeconds() + 20;
+    while (NowSeconds() < deadline) {
+        const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const double given = NowSeconds() + 0.5;
+        while (NowSeconds() < given) {
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) != 0) {
+                if (children != nullptr) {
+                    XFree(children);
+                }
+                if (parent != root) {
+                    XDestroyWindow(display, probe);
+                    XCloseDisplay(display);
+                    return 0;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    std::fprintf(stderr, "bench_driver: the window manager takes on no windows\n");
+    return 1;
+}
+
+// Start-up to the first picture of one command, run after run, for looking into it.
+int StartupOnly(int runs, const std::vector<std::string>& argv)
+{
+    ScreenProbe probe;
+    if (!probe.IsOpen()) {
+        std::fprintf(stderr, "bench_driver: cannot open the display\n");
+        return 1;
+    }
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        const Start start = StartOnce(probe, argv, 0.0);
+        if (!start.error.empty()) {
+            std::fprintf(stderr, "bench_driver: %s\n", start.error.c_str());
+            continue;
+        }
+        seconds.push_back(start.seconds);
+    }
+    std::printf("%s: %s\n", argv[0].c_str(), Describe(Summarize(seconds), 1e3, 1, "ms").c_str());
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--wait-for-window-manager") == 0) {
+        return WaitForWindowManager();
+    }
+    if (argc > 3 && std::strcmp(argv[1], "--startup") == 0) {
+        return StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    }
+    if (!ParseOptions(argc, argv)) {
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    const Sizes& sizes = options.quick ? quickSizes : fullSizes;
+    const std::string machine = Machine();
+
+    TunnelCase(sizes);
+    PointsCase(sizes);
+    CirclesCase(sizes);
+    StartupAndMemoryCase(sizes);
+    LongPointsCase(sizes);
+
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::string text = machine + "- load average at the end: " + Format(load[0], 2) + "\n- run: " +
+                       (options.quick ? "quick (--quick)" : "full") +
+                       "; figures are median [lowest–highest] ×runs; a ratio is the median of "
+                       "the ratios of runs taken in turn\n\n" +
+                       Table();
+    for (const std::string& note : notes) {
+        text += "\n- " + note;
+    }
+    if (!notes.empty()) {
+        text += "\n";
+    }
+    std::fputs(text.c_str(), stdout);
+    if (!options.results.empty()) {
+        std::ofstream(options.results) << text;
+    }
+    return 0;
+}
