@@ -2,6 +2,7 @@
 // still coming while the About dialog is open, never over it.
 
 #include "tests/e2e/support/E2e.h"
+#include "tests/e2e/support/Palette.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,12 +14,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr Rgb kPalette[16] = {
-    Rgb::FromHex(0x000000), Rgb::FromHex(0x000080), Rgb::FromHex(0x008000), Rgb::FromHex(0x008080),
-    Rgb::FromHex(0x800000), Rgb::FromHex(0x800080), Rgb::FromHex(0x808000), Rgb::FromHex(0xC0C0C0),
-    Rgb::FromHex(0x808080), Rgb::FromHex(0x0000FF), Rgb::FromHex(0x00FF00), Rgb::FromHex(0x00FFFF),
-    Rgb::FromHex(0xFF0000), Rgb::FromHex(0xFF00FF), Rgb::FromHex(0xFFFF00), Rgb::FromHex(0xFFFFFF),
-};
 constexpr Rgb kBlack = kPalette[0];
 
 int DrawnPixels(const Image& picture)

@@ -3,6 +3,7 @@
 // when the window is activated again after the animation has ended.
 
 #include "tests/e2e/support/E2e.h"
+#include "tests/e2e/support/Palette.h"
 
 #include <cmath>
 #include <string>
@@ -12,12 +13,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr Rgb kPalette[16] = {
-    Rgb::FromHex(0x000000), Rgb::FromHex(0x000080), Rgb::FromHex(0x008000), Rgb::FromHex(0x008080),
-    Rgb::FromHex(0x800000), Rgb::FromHex(0x800080), Rgb::FromHex(0x808000), Rgb::FromHex(0xC0C0C0),
-    Rgb::FromHex(0x808080), Rgb::FromHex(0x0000FF), Rgb::FromHex(0x00FF00), Rgb::FromHex(0x00FFFF),
-    Rgb::FromHex(0xFF0000), Rgb::FromHex(0xFF00FF), Rgb::FromHex(0xFFFF00), Rgb::FromHex(0xFFFFFF),
-};
 constexpr Rgb kWhite = kPalette[15];
 constexpr int kLastFrame = 1000;
 
