@@ -59,7 +59,7 @@ struct Sizes {
     double longSeconds;  // the points display drawing while its size is watched
 };
 
-const Sizes fullSizes{5, 200000, 100, 7, 1.0, 60.0};
+const Sizes fullSizes{7, 200000, 100, 7, 1.0, 60.0};
 const Sizes quickSizes{3, 50000, 20, 3, 0.5, 10.0};
 
 std::string Bin(const std::string& name) { return options.bin + "/" + name; }
@@ -318,7 +318,9 @@ std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<do
 {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
-        ratios.push_back(ours[i] / theirs[i]);
+        if (!std::isnan(ours[i]) && !std::isnan(theirs[i])) {
+            ratios.push_back(ours[i] / theirs[i]);
+        }
     }
     return ratios;
 }
@@ -355,21 +357,25 @@ Turns TakeTurns(int rounds, const std::vector<std::string>& oursArgv,
                 double timeout)
 {
     Turns turns;
-    const auto one = [&](const std::vector<std::string>& argv, std::vector<double>& values,
-                         std::vector<double>& cpu) {
+    // A run that fails leaves a gap (NaN), so the runs of one round stay side by side.
+    const auto one = [&](int round, const std::vector<std::string>& argv,
+                         std::vector<double>& values, std::vector<double>& cpu) {
         const Run run = RunToEnd(argv, timeout);
         const auto found = run.figures.find(figure);
         if (!run.error.empty() || found == run.figures.end()) {
-            turns.errors.push_back(argv[0] + ": " + (run.error.empty() ? "no figure" : run.error));
+            turns.errors.push_back(argv[0] + " (round " + std::to_string(round + 1) + "): " +
+                                   (run.error.empty() ? "no figure" : run.error));
+            values.push_back(NAN);
+            cpu.push_back(NAN);
             return;
         }
         values.push_back(found->second.back());
         cpu.push_back(run.clientCpu + run.serverCpu);
     };
     for (int round = 0; round < rounds; ++round) {
-        one(oursArgv, turns.ours, turns.oursCpu);
-        one(retainedArgv, turns.retained, turns.retainedCpu);
-        one(windowArgv, turns.windowOnly, turns.windowCpu);
+        one(round, oursArgv, turns.ours, turns.oursCpu);
+        one(round, retainedArgv, turns.retained, turns.retainedCpu);
+        one(round, windowArgv, turns.windowOnly, turns.windowCpu);
     }
     return turns;
 }
@@ -379,7 +385,7 @@ void TunnelCase(const Sizes& sizes)
     Progress("tunnel, 1,001 frames");
     const Turns turns = TakeTurns(sizes.rounds, {Bin("bench_tunnel")},
                                   {Bin("bench_reference"), "tunnel", "pixmap"},
-                                  {Bin("bench_reference"), "tunnel", "window"}, "seconds", 300);
+                                  {Bin("bench_reference"), "tunnel", "window"}, "seconds", 120);
     const auto retained = Ratios(turns.ours, turns.retained);
     const bool met = !retained.empty() && Summarize(retained).median <= 1.05;
     rows.push_back({RatioText(retained), "≤ 1.05 × retained", YesNo(met),
@@ -405,7 +411,7 @@ void PointsCase(const Sizes& sizes)
     const Turns turns = TakeTurns(sizes.rounds, {Bin("bench_points"), dots},
                                   {Bin("bench_reference"), "dots", "pixmap", dots},
                                   {Bin("bench_reference"), "dots", "window", dots},
-                                  "dots_per_second", 300);
+                                  "dots_per_second", 120);
     const auto retained = Ratios(turns.ours, turns.retained);
     const bool met = !retained.empty() && Summarize(retained).median >= 1.0;
     rows.push_back({RatioText(retained), "≥ 1.00 × retained", YesNo(met),

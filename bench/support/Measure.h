@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ struct Summary {
     std::size_t count = 0;
 };
 
+// Gaps (NaN, a run that failed) are left out.
 inline Summary Summarize(std::vector<double> values)
 {
+    std::erase_if(values, [](double value) { return std::isnan(value); });
     Summary summary;
     summary.count = values.size();
     if (values.empty()) {
