@@ -7,6 +7,7 @@
 #include "common/window/Program.h"
 #include "menu/paint/PaintForm.h"
 #include "tests/support/DesignLookup.h"
+#include "tests/support/MenuWindowDesign.h"
 #include "tests/support/RecordingPlatform.h"
 
 // zorv2's own choice: closing the About dialog closes only the dialog.
@@ -256,18 +257,7 @@ TEST_F(PaintTest, DesignIsABlackMaximizedOrdinaryWindow)
     const FormDesign& design = form.Design();
     EXPECT_EQ(design.caption, "zorv2");
     EXPECT_EQ(design.background, (Color{0, 0, 0}));
-    EXPECT_EQ(design.border, Border::Sizable);
-    EXPECT_TRUE(design.minButton);
-    EXPECT_TRUE(design.maxButton);
-    EXPECT_TRUE(design.maximized);
-    EXPECT_TRUE(design.showInTaskbar);
-    EXPECT_EQ(design.startPosition, StartPosition::WindowSystemDefault);
-    EXPECT_EQ(design.clientWidth, 4680);
-    EXPECT_EQ(design.clientHeight, 3195);
-    EXPECT_TRUE(design.labels.empty());
-    EXPECT_TRUE(design.buttons.empty());
-    EXPECT_TRUE(design.timers.empty());
-    EXPECT_FALSE(design.closeEndsProgram);
+    ExpectOrdinaryMaximizedMenuWindow(design);
     EXPECT_FALSE(form.IsPixelScale()) << "the paint window draws in twips";
 }
 

@@ -10,6 +10,7 @@
 #include "common/window/Program.h"
 #include "menu/pattern/PatternForm.h"
 #include "tests/support/DesignLookup.h"
+#include "tests/support/MenuWindowDesign.h"
 #include "tests/support/RecordingPlatform.h"
 
 // zorv1's own choice: closing the About dialog closes only the dialog.
@@ -78,19 +79,7 @@ TEST_F(PatternTest, IsAMaximizedBlackSizableWindow)
     const FormDesign& design = form->Design();
     EXPECT_EQ(design.caption, "zorv1");
     EXPECT_EQ(design.background, Black);
-    EXPECT_EQ(design.border, Border::Sizable);
-    EXPECT_TRUE(design.minButton);
-    EXPECT_TRUE(design.maxButton);
-    EXPECT_TRUE(design.maximized);
-    EXPECT_TRUE(design.showInTaskbar);
-    EXPECT_EQ(design.startPosition, StartPosition::WindowSystemDefault);
-    EXPECT_EQ(design.clientWidth, 4680);
-    EXPECT_EQ(design.clientHeight, 3195);
-    EXPECT_TRUE(design.labels.empty());
-    EXPECT_TRUE(design.buttons.empty());
-    EXPECT_TRUE(design.timers.empty());
-    // Closing it ends nothing while the About dialog is still open.
-    EXPECT_FALSE(design.closeEndsProgram);
+    ExpectOrdinaryMaximizedMenuWindow(design);
 }
 
 TEST_F(PatternTest, MenuBarHoldsImageColorAndAboutInThatOrder)
