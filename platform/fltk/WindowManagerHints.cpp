@@ -86,6 +86,32 @@ void WindowManagerHints::SetFunctions(XResourceId window, Functions functions) c
 
 void WindowManagerHints::RequestMaximized(XResourceId window) const
 {
+    // Asked only where the window manager took the window on without its start state: a
+    // request sent regardless could maximize again a window the user has just restored.
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool maximized = false;
+    if (XGetWindowProperty(display_, window, wmState_, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        const auto* states = reinterpret_cast<const Atom*>(data);
+        bool vertical = false;
+        bool horizontal = false;
+        for (unsigned long i = 0; i < count; ++i) {
+            vertical = vertical || states[i] == maximizedVertically_;
+            horizontal = horizontal || states[i] == maximizedHorizontally_;
+        }
+        maximized = vertical && horizontal;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    if (maximized) {
+        return;
+    }
     constexpr long addState = 1;
     constexpr long sourceApplication = 1;
     XEvent event{};

@@ -25,7 +25,7 @@ public:
     };
     void SetFunctions(XResourceId window, Functions functions) const;
 
-    // Asks the window manager to maximize a mapped window (a no-op when it is already).
+    // Asks the window manager to maximize a mapped window, unless it is already.
     void RequestMaximized(XResourceId window) const;
 
     // Asks the window manager to raise and focus the window, as a pager would; where none
