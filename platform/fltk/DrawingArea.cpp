@@ -9,6 +9,21 @@
 
 #include "platform/fltk/InputTranslation.h"
 
+namespace {
+
+std::vector<DrawingArea*>& LiveAreas()
+{
+    static std::vector<DrawingArea*> areas;
+    return areas;
+}
+
+void ShowAllPendingCheck(void*)
+{
+    DrawingArea::ShowAllPending();
+}
+
+} // namespace
+
 DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long background,
                          bool fixedSize, ListenerGate& gate, bool takesKeys)
     : Fl_Widget(x, y, width, height),
@@ -20,12 +35,18 @@ DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long back
     box(FL_NO_BOX);
     // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
     // alike, before it redraws its widgets.
-    Fl::add_check(&DrawingArea::ShowPendingOf, this);
+    if (LiveAreas().empty()) {
+        Fl::add_check(&ShowAllPendingCheck);
+    }
+    LiveAreas().push_back(this);
 }
 
 DrawingArea::~DrawingArea()
 {
-    Fl::remove_check(&DrawingArea::ShowPendingOf, this);
+    std::erase(LiveAreas(), this);
+    if (LiveAreas().empty()) {
+        Fl::remove_check(&ShowAllPendingCheck);
+    }
 }
 
 void DrawingArea::Show(const PixelRect& changed)
@@ -33,9 +54,11 @@ void DrawingArea::Show(const PixelRect& changed)
     pending_.Add(changed);
 }
 
-void DrawingArea::ShowPendingOf(void* area)
+void DrawingArea::ShowAllPending()
 {
-    static_cast<DrawingArea*>(area)->ShowPending();
+    for (DrawingArea* area : LiveAreas()) {
+        area->ShowPending();
+    }
 }
 
 void DrawingArea::ShowPending()

@@ -27,6 +27,9 @@ public:
     void Show(const PixelRect& changed);
     // Shows what was marked now.
     void ShowPending();
+    // Shows what was marked in every area, as the toolkit's check does at each turn of its
+    // loop.
+    static void ShowAllPending();
     // After the window was unmapped (minimized) and mapped again: the picture is gone.
     void Forget();
 
@@ -35,7 +38,6 @@ public:
     void resize(int x, int y, int width, int height) override;
 
 private:
-    static void ShowPendingOf(void* area);
     int HandleMouse(int event);
     int HandleKey(int event);
     float LocalX() const;

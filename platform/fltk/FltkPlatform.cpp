@@ -3,9 +3,11 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/fltk/DesignWindow.h"
+#include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/DeviceUnits.h"
 #include "platform/fltk/FltkWindow.h"
 
@@ -34,6 +36,22 @@ std::unique_ptr<PlatformWindow> FltkPlatform::CreateWindow(const FormDesign& des
 void FltkPlatform::PumpEvents()
 {
     // Timers, input, other windows' handlers and what was drawn all run or show in here.
+    // A full turn of the toolkit also asks the system whether anything else waits, one
+    // call more per pump than drawing needs: a loop that pumps after every dot would spend
+    // a fifth of its time there. So between full turns, at most a millisecond apart, a pump
+    // shows what was drawn, sends it and reads what the server sent; input read makes the
+    // turn full at once, and timers are at most that millisecond late.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFullTurn_ < fullTurnInterval) {
+        DrawingArea::ShowAllPending();
+        if (Fl::damage() != 0) {
+            Fl::flush(); // the controls over what was shown
+        }
+        if (XEventsQueued(fl_display, QueuedAfterFlush) == 0) {
+            return;
+        }
+    }
+    lastFullTurn_ = now;
     Fl::check();
 }
 

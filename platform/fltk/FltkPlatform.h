@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "common/window/Numbers.h"
 #include "common/window/Platform.h"
 #include "platform/fltk/WindowManagerHints.h"
@@ -19,8 +21,11 @@ public:
     float NextRandom() override { return random_.Next(); }
 
 private:
+    static constexpr std::chrono::milliseconds fullTurnInterval{1};
+
     double twipsPerPixel_;
     WindowManagerHints hints_;
     WindowWatcher watcher_;
     RandomSequence random_;
+    std::chrono::steady_clock::time_point lastFullTurn_;
 };
