@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/fltk/DeviceUnits.h"
+#include "platform/fltk/FontWarmUp.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
                     (design.menu.empty() ? 0 : menuBarPixels)),
       gate_(listener, [this] { Fl::delete_widget(this); }), services_(services),
       settings_{design.border, design.maximized, design.showInTaskbar, design.minButton},
-      menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels)
+      menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels),
+      showsText_(!design.menu.empty() || !design.labels.empty() || !design.buttons.empty())
 {
     copy_label(design.caption.c_str());
     callback(&DesignWindow::OnCloseRequest, this);
@@ -229,6 +231,15 @@ void DesignWindow::Close()
     }
     hide();
     gate_.Close();
+}
+
+void DesignWindow::draw()
+{
+    // Text needs the font configuration, read on its own thread since the display opened.
+    if (showsText_) {
+        font_warm_up::WaitUntilRead();
+    }
+    Fl_Window::draw();
 }
 
 void DesignWindow::resize(int x, int y, int width, int height)

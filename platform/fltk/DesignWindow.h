@@ -39,6 +39,7 @@ public:
     void Close();
 
     void resize(int x, int y, int width, int height) override;
+    void draw() override;
 
 private:
     struct Settings {
@@ -91,6 +92,7 @@ private:
     std::deque<Timer> timers_;
     std::deque<Command> buttonCommands_;
     XResourceId xid_ = 0;
+    const bool showsText_;
     bool activationPending_ = false;
     bool closePending_ = false;
 };
