@@ -57,6 +57,9 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
       menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels),
       showsText_(!design.menu.empty() || !design.labels.empty() || !design.buttons.empty())
 {
+    if (showsText_) {
+        font_warm_up::Start();
+    }
     copy_label(design.caption.c_str());
     callback(&DesignWindow::OnCloseRequest, this);
     const Fl_Color background = BackgroundOf(design);

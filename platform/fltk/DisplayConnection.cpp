@@ -13,8 +13,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/fltk/FontWarmUp.h"
-
 namespace {
 
 const char* program = "";
@@ -99,7 +97,6 @@ bool OpenToolkitDisplay(const char* programName)
     XSetLocaleModifiers("");
     fl_open_display(display);
     std::setlocale(LC_CTYPE, userLocale.c_str());
-    font_warm_up::Start();
     Fl_Window::default_xclass(programName);
     return true;
 }
