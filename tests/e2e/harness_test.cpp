@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace {
 
@@ -163,9 +162,21 @@ TEST_F(Harness, DragsReachTheWindowAsSeparateMotionsEndingWhereAsked)
         {"ButtonRelease event", endAt, "button 1,"}, "the release");
     const std::string events = xev.Stdout().substr(before);
     // Motions with button 1 held (state 0x100): one per move, none merged by the server.
-    const std::regex dragMotion("MotionNotify event[^\\n]*\\n[^\\n]*\\n\\s*state 0x100,");
-    const auto motions = std::distance(
-        std::sregex_iterator(events.begin(), events.end(), dragMotion), std::sregex_iterator());
+    // xev gives the state on the third line of each event.
+    int motions = 0;
+    const std::string motion = "MotionNotify event";
+    for (size_t at = events.find(motion); at != std::string::npos;
+         at = events.find(motion, at + 1)) {
+        const size_t firstEnd = events.find('\n', at);
+        const size_t secondEnd =
+            firstEnd == std::string::npos ? firstEnd : events.find('\n', firstEnd + 1);
+        const size_t state = secondEnd == std::string::npos
+                                 ? secondEnd
+                                 : events.find_first_not_of(" \t", secondEnd + 1);
+        if (state != std::string::npos && events.compare(state, 12, "state 0x100,") == 0) {
+            ++motions;
+        }
+    }
     EXPECT_EQ(motions, 14) << events;
 }
 
