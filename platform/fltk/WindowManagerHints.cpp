@@ -143,6 +143,8 @@ void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
             XRaiseWindow(display_, window);
             XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
             XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+            // Sent now: the window's first draw may still wait for its fonts.
+            XFlush(display_);
         }
         return;
     }

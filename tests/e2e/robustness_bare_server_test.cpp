@@ -28,7 +28,8 @@ TEST_P(BareServer, MainWindowIsMappedNamedAndActivated)
     if (program.kind == Kind::Menu) {
         EXPECT_TRUE(windows.Viewable(main));
         // The main window has the keys from the start: Alt+A opens the dialog, which takes
-        // them over.
+        // them over. Keys sent before the program has taken the focus would go elsewhere.
+        WaitUntil([&] { return windows.FocusWindow() == main; }, "the keys on the main window");
         Desktop().Input().Chord({"Alt_L", "a"});
         const XWindow about = windows.WaitForWindow("About");
         WaitUntil([&] { return windows.FocusWindow() == about; }, "the keys on the dialog");
