@@ -123,32 +123,14 @@ int RowsAboveBlack(const Image& image)
     return image.Height();
 }
 
-// The open dropdown menu: the tallest viewable override-redirect window on the screen (there
-// are tiny helper windows off the screen).
+// The open dropdown menu: the tallest of the shown popups (the title's highlight is lower).
 std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
 {
-    Display* dpy = display.Connection();
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
     std::optional<Rect> tallest;
-    if (XQueryTree(dpy, display.Root(), &root, &parent, &children, &count) == 0) {
-        return tallest;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(dpy, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable || !attributes.override_redirect ||
-            attributes.x + attributes.width <= 0 || attributes.y + attributes.height <= 0) {
-            continue;
+    for (const Rect& popup : display.Windows().Popups()) {
+        if (!tallest || popup.height > tallest->height) {
+            tallest = popup;
         }
-        if (!tallest || attributes.height > tallest->height) {
-            tallest = Rect{attributes.x, attributes.y, attributes.width, attributes.height};
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
     }
     return tallest;
 }

@@ -119,36 +119,11 @@ private:
     std::ostringstream text_;
 };
 
-// The toolkit's dropdown menus are override-redirect windows on the root, outside the window
-// manager's management: the shown ones (not the window manager's own hidden helper).
-std::vector<Rect> ShownPopups(const VirtualDisplay& display)
-{
-    Display* dpy = display.Connection();
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::vector<Rect> popups;
-    if (!XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
-        return popups;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a{};
-        // A popup may go between the two requests: the harness's error handler lets that pass.
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect &&
-            a.map_state == IsViewable && a.x >= 0 && a.y >= 0 && a.width > 1) {
-            popups.push_back({a.x, a.y, a.width, a.height});
-        }
-    }
-    XFree(children);
-    return popups;
-}
-
 // A dropdown opens as two popups: the title's highlight over the bar and, below it, the list of
 // items. The list, once both are shown.
 std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
 {
-    const std::vector<Rect> popups = ShownPopups(display);
+    const std::vector<Rect> popups = display.Windows().Popups();
     std::optional<Rect> list;
     for (const Rect& below : popups) {
         for (const Rect& above : popups) {
@@ -223,7 +198,7 @@ public:
 
     void WaitForMenusClosed(const std::string& after = "")
     {
-        WaitUntil([&] { return ShownPopups(Desktop()).empty(); }, "the dropdown to close" + after);
+        WaitUntil([&] { return Desktop().Windows().Popups().empty(); }, "the dropdown to close" + after);
     }
 
     // Keys go to the main window.
@@ -329,7 +304,7 @@ TEST_F(PatternWindow, StartsMaximizedAndBlackWithItsMenusInOrder)
 
     About();
     windows.WaitForWindow("About");
-    EXPECT_TRUE(ShownPopups(Desktop()).empty()) << "About is a command, not a menu";
+    EXPECT_TRUE(Desktop().Windows().Popups().empty()) << "About is a command, not a menu";
 
     // Restored, the drawing area has its design size, 4680 x 3195 twips, under the same bar.
     const int menuBar = area.y - client.y;

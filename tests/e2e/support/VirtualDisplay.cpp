@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "tests/e2e/support/InputDriver.h"
 #include "tests/e2e/support/ScreenReader.h"
@@ -31,8 +32,10 @@ std::string Require(const std::string& program, const std::string& package,
     return *path;
 }
 
-// Xvfb writes its display number and a newline to the descriptor once it accepts clients.
-std::string ReadDisplayNumber(int fd, ChildProcess& server, std::source_location where)
+// The server writes its display number and a newline to the descriptor once it accepts
+// clients.
+std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& serverName,
+                              std::source_location where)
 {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + DefaultTimeout();
@@ -40,7 +43,7 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, std::source_location
         const auto left = std::chrono::duration_cast<Duration>(deadline -
                                                                 std::chrono::steady_clock::now());
         if (left <= 0ms) {
-            Fail("Xvfb did not report its display within " +
+            Fail(serverName + " did not report its display within " +
                      std::to_string(DefaultTimeout().count()) + " ms; its stderr:\n" +
                      server.Stderr(),
                  where);
@@ -61,7 +64,7 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, std::source_location
             }
             server.TryWaitExit(1s);
             const auto status = server.Ended();
-            Fail("Xvfb ended before reporting a display (" +
+            Fail(serverName + " ended before reporting a display (" +
                      (status ? status->Describe() : std::string("still running")) +
                      "); its stderr:\n" + server.Stderr(),
                  where);
@@ -158,7 +161,10 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
 {
     x::InstallHandlers();
     state->options = options;
-    const std::string xvfb = Require("Xvfb", "xvfb", where);
+    const bool nested = !options.nestedIn.empty();
+    const std::string serverName = nested ? "Xephyr" : "Xvfb";
+    const std::string serverPath = nested ? Require("Xephyr", "xserver-xephyr", where)
+                                          : Require("Xvfb", "xvfb", where);
     const std::string openbox =
         options.windowManager ? Require("openbox", "openbox", where) : std::string();
 
@@ -166,13 +172,20 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     if (pipe2(fds, O_CLOEXEC) != 0) {
         Fail(std::string("pipe2: ") + strerror(errno), where);
     }
-    const std::string screen =
-        std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    // Xvfb names its screen and depth; Xephyr takes the depth of the display it is shown on.
+    std::vector<std::string> args = {"-displayfd", std::to_string(fds[1])};
+    if (nested) {
+        args.insert(args.end(), {"-screen", size});
+    } else {
+        args.insert(args.end(), {"-screen", "0", size + "x24"});
+    }
+    args.insert(args.end(), {"-dpi", "96", "-nolisten", "tcp"});
     try {
-        state->server.emplace(xvfb,
-                              LaunchOptions{.args = {"-displayfd", std::to_string(fds[1]), "-screen",
-                                                     "0", screen, "-dpi", "96", "-nolisten", "tcp"},
-                                            .display = std::nullopt,
+        state->server.emplace(serverPath,
+                              LaunchOptions{.args = args,
+                                            .display = nested ? std::optional(options.nestedIn)
+                                                              : std::nullopt,
                                             .inheritedFd = fds[1]},
                               where);
     } catch (...) {
@@ -182,7 +195,7 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     }
     close(fds[1]);
     try {
-        state->name = ReadDisplayNumber(fds[0], *state->server, where);
+        state->name = ReadDisplayNumber(fds[0], *state->server, serverName, where);
     } catch (...) {
         close(fds[0]);
         throw;
@@ -220,6 +233,28 @@ VirtualDisplay::~VirtualDisplay() = default;
 const std::string& VirtualDisplay::Name() const { return state->name; }
 int VirtualDisplay::Width() const { return state->options.width; }
 int VirtualDisplay::Height() const { return state->options.height; }
+
+void VirtualDisplay::ResizeScreen(int width, int height, std::source_location where)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ChildProcess xrandr("xrandr", LaunchOptions{.args = {"-s", size}, .display = state->name},
+                        where);
+    const ExitStatus status = xrandr.WaitExit();
+    if (status != ExitStatus::Exited(0)) {
+        Fail("xrandr -s " + size + " failed on " + state->name + " (" + status.Describe() +
+                 "): " + xrandr.Stderr(),
+             where);
+    }
+    const auto rootSize = [&] {
+        XWindowAttributes root{};
+        XGetWindowAttributes(Connection(where), Root(), &root);
+        return std::pair(root.width, root.height);
+    };
+    WaitUntil([&] { return rootSize() == std::pair(width, height); },
+              "the screen of " + state->name + " at " + size, DefaultTimeout(), where);
+    state->options.width = width;
+    state->options.height = height;
+}
 bool VirtualDisplay::HasWindowManager() const { return state->options.windowManager; }
 
 ChildProcess VirtualDisplay::Launch(const std::string& program, std::vector<std::string> args,

@@ -23,11 +23,15 @@ struct DisplayOptions {
     int width = 1024;
     int height = 768;
     bool windowManager = true; // run the window manager on the server
+    // Empty: a server of its own (Xvfb), whose screen keeps its size. A display's name: a
+    // nested server (Xephyr) shown in a window there, whose screen can change its size
+    // (ResizeScreen).
+    std::string nestedIn = {};
 };
 
-// A private X server (Xvfb, on a free display number the server picks itself, so tests run in
-// parallel) with, unless told otherwise, the window manager (openbox) running on it, and the
-// harness's own X connection to it. Everything it started is stopped when it is destroyed,
+// A private X server (Xvfb, or Xephyr when nested; on a free display number the server picks
+// itself, so tests run in parallel) with, unless told otherwise, the window manager (openbox)
+// running on it, and the harness's own X connection to it. Everything it started is stopped when it is destroyed,
 // however the test ended.
 //
 //     VirtualDisplay display({.width = 800, .height = 600});
@@ -48,6 +52,10 @@ public:
     const std::string& Name() const; // ":N"
     int Width() const;
     int Height() const;
+    // The screen's new size, set as a user's display settings would (RandR, through xrandr);
+    // returns once the server has it. Only a nested server can change its size.
+    void ResizeScreen(int width, int height,
+                      std::source_location where = std::source_location::current());
     bool HasWindowManager() const;
 
     // Starts a program with DISPLAY set to this server.

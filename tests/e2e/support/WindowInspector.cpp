@@ -100,6 +100,29 @@ std::vector<XWindow> WindowInspector::VisibleTopLevels(const std::string& name) 
     return result;
 }
 
+std::vector<Rect> WindowInspector::Popups() const
+{
+    Display* dpy = display.Connection();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Rect> popups;
+    if (!XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
+        return popups;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        // A popup may go between the two requests: the harness's error handler lets that pass.
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable && a.x >= 0 && a.y >= 0 && a.width > 1) {
+            popups.push_back({a.x, a.y, a.width, a.height});
+        }
+    }
+    XFree(children);
+    return popups;
+}
+
 XWindow WindowInspector::WaitForWindow(const std::string& name, Duration timeout,
                                        std::source_location where) const
 {

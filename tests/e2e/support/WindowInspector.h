@@ -88,6 +88,9 @@ public:
     std::vector<XWindow> ClientsStacking() const;
     // Viewable clients named `name` (to count dialogs, say).
     std::vector<XWindow> VisibleTopLevels(const std::string& name) const;
+    // The toolkit's dropdown menus and their title highlights: override-redirect windows
+    // shown on the root, outside the window manager's management (not its hidden helper).
+    std::vector<Rect> Popups() const;
     // Waits until a viewable client named `name` exists; returns the last one mapped.
     XWindow WaitForWindow(const std::string& name, Duration timeout = DefaultTimeout(),
                           std::source_location where = std::source_location::current()) const;
