@@ -114,17 +114,8 @@ void WindowManagerHints::RequestMaximized(XResourceId window) const
     }
     constexpr long addState = 1;
     constexpr long sourceApplication = 1;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = wmState_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = addState;
-    event.xclient.data.l[1] = static_cast<long>(maximizedVertically_);
-    event.xclient.data.l[2] = static_cast<long>(maximizedHorizontally_);
-    event.xclient.data.l[3] = sourceApplication;
-    XSendEvent(display_, DefaultRootWindow(display_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    SendToWindowManager(window, wmState_, addState, static_cast<long>(maximizedVertically_),
+                        static_cast<long>(maximizedHorizontally_), sourceApplication);
 }
 
 void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
@@ -148,14 +139,21 @@ void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
         }
         return;
     }
+    SendToWindowManager(window, activeWindow_, sourcePager, static_cast<long>(time), 0, 0);
+}
+
+void WindowManagerHints::SendToWindowManager(XResourceId window, XResourceId type, long d0,
+                                             long d1, long d2, long d3) const
+{
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = activeWindow_;
+    event.xclient.message_type = type;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = sourcePager;
-    event.xclient.data.l[1] = static_cast<long>(time);
-    event.xclient.data.l[2] = 0;
+    event.xclient.data.l[0] = d0;
+    event.xclient.data.l[1] = d1;
+    event.xclient.data.l[2] = d2;
+    event.xclient.data.l[3] = d3;
     XSendEvent(display_, DefaultRootWindow(display_), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }

@@ -38,6 +38,10 @@ public:
     void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
 
 private:
+    // A client message about the window, to the window manager through the root.
+    void SendToWindowManager(XResourceId window, XResourceId type, long d0, long d1,
+                             long d2, long d3) const;
+
     _XDisplay* display_;
     XResourceId wmState_;
     XResourceId maximizedVertically_;
