@@ -140,6 +140,17 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayFlood,
 // zorv1 land inside "Cr&ystal"'s pumps.
 class MenuFlood : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {
 protected:
+    // The Color menu, which both programs share: one of its sixteen items by the keyboard.
+    static int ChooseColour(Flood& flood, int i)
+    {
+        flood.AltTap(XK_c);
+        for (int down = 0; down < i % 15; ++down) {
+            flood.Tap(XK_Down);
+        }
+        flood.Tap(XK_Return);
+        return 3 + i % 15;
+    }
+
     // One burst of the program's own commands; returns the presses and clicks it sent.
     int Burst(Flood& flood, int i, const Rect& client)
     {
@@ -163,12 +174,7 @@ protected:
                 flood.Tap(XK_1 + static_cast<unsigned long>(i % 5));
                 return 3;
             case 3:
-                flood.AltTap(XK_c);
-                for (int down = 0; down < i % 15; ++down) {
-                    flood.Tap(XK_Down);
-                }
-                flood.Tap(XK_Return);
-                return 3 + i % 15;
+                return ChooseColour(flood, i);
             case 4:
                 flood.AltTap(XK_l); // Clear
                 return 2;
@@ -193,12 +199,7 @@ protected:
             flood.Tap(XK_l); // Circle
             return 3;
         case 3:
-            flood.AltTap(XK_c);
-            for (int down = 0; down < i % 15; ++down) {
-                flood.Tap(XK_Down);
-            }
-            flood.Tap(XK_Return);
-            return 3 + i % 15;
+            return ChooseColour(flood, i);
         case 4:
             flood.AltTap(XK_i);
             flood.Tap(XK_c); // Clear
