@@ -50,16 +50,7 @@ TEST_F(CloseAtAwkwardMoments, PatternWindowClosedWhileCrystalWaitsInItsPump)
             WaitUntil([&] { return windows.ActiveWindow() == main; }, "zorv1 active again");
         }
 
-        Flood keys(Desktop());
-        keys.AltTap(XK_i);
-        keys.Sync();
-        // The dropdown is open before its item is typed, or the letter goes elsewhere.
-        WaitUntil([&] { return DropdownShown(Desktop()); }, "the Image dropdown");
-        // Both reach the program in one batch: the close waits while the command runs, and
-        // the command's first pump handles it.
-        keys.Tap(XK_y);
-        keys.CloseRequest(main);
-        keys.Sync();
+        CloseWhileCrystalRuns(Desktop(), main);
 
         windows.WaitUntilNoWindow("zorv1");
         if (aboutOpen) {

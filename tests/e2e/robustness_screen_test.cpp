@@ -120,7 +120,7 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
         if (name == "zorv1") {
             // Circles about the centre of the new drawing area; its radius-0 dot is at the centre.
             input.Chord({"Alt_L", "i"});
-            WaitUntil([&] { return !windows.Popups().empty(); }, "the Image dropdown");
+            WaitUntil([&] { return DropdownShown(nested); }, "the Image dropdown");
             input.Tap("l");
             const int areaHeight = client.height - menuBar;
             const Point centre{client.x + client.width / 2, client.y + menuBar + areaHeight / 2};

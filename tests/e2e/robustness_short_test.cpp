@@ -73,13 +73,7 @@ protected:
         AboutAndOk(main);
         // The window closed while the crystal waits in its pump: the command returns without
         // its window, and the program ends.
-        Flood keys(Desktop());
-        keys.AltTap(XK_i);
-        keys.Sync();
-        WaitUntil([&] { return DropdownShown(Desktop()); }, "the Image dropdown");
-        keys.Tap(XK_y);
-        keys.CloseRequest(main);
-        keys.Sync();
+        CloseWhileCrystalRuns(Desktop(), main);
         EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
     }
 

@@ -204,22 +204,21 @@ void ExpectNoErrorReports(const std::string& stderrText, const std::string& what
 
 bool DropdownShown(const VirtualDisplay& display)
 {
-    Display* dpy = display.Connection();
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    bool shown = false;
-    if (XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !shown; ++i) {
-            XWindowAttributes a{};
-            // A popup may go between the two requests: the harness's error handler lets it pass.
-            shown = XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect &&
-                    a.map_state == IsViewable && a.x >= 0 && a.y >= 0 && a.width > 1;
-        }
-        XFree(children);
-    }
-    return shown;
+    return !display.Windows().Popups().empty();
+}
+
+void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow main)
+{
+    Flood keys(display);
+    keys.AltTap(XK_i);
+    keys.Sync();
+    // The dropdown is open before its item is typed, or the letter goes elsewhere.
+    WaitUntil([&] { return DropdownShown(display); }, "the Image dropdown");
+    // Both reach the program in one batch: the close waits while the command runs, and the
+    // command's first pump handles it.
+    keys.Tap(XK_y);
+    keys.CloseRequest(main);
+    keys.Sync();
 }
 
 int AboutDialogs(const WindowInspector& windows)
