@@ -43,29 +43,6 @@ constexpr int kPngColours = 64;
 
 bool Drawn(const Image& image) { return image.Count(kBlack) < image.Width() * image.Height(); }
 
-// The toolkit's dropdowns are viewable override-redirect windows on the root.
-bool DropdownOpen(const VirtualDisplay& display)
-{
-    Display* dpy = display.Connection();
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
-        return false;
-    }
-    bool open = false;
-    for (unsigned i = 0; i < count && !open; ++i) {
-        XWindowAttributes a{};
-        open = XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect &&
-               a.map_state == IsViewable && a.x >= 0 && a.y >= 0 && a.width > 1;
-    }
-    if (children) {
-        XFree(children);
-    }
-    return open;
-}
-
 // One program running on its own screen.
 class Session {
 public:
@@ -114,14 +91,14 @@ public:
     // up meanwhile reaches the window as one move, so the hand waits until all is quiet.
     void WaitForMenusClosed()
     {
-        WaitUntil([&] { return !DropdownOpen(display); }, "the dropdown to close");
+        WaitUntil([&] { return display.Windows().Popups().empty(); }, "the dropdown to close");
         display.Screen().WaitUntilStill(Whole());
     }
 
     void MenuItem(const std::string& menu, const std::string& item)
     {
         Menu(menu);
-        WaitUntil([&] { return DropdownOpen(display); }, "the dropdown after Alt+" + menu);
+        WaitUntil([&] { return !display.Windows().Popups().empty(); }, "the dropdown after Alt+" + menu);
         display.Input().Tap(item);
         WaitForMenusClosed();
     }
@@ -129,7 +106,7 @@ public:
     void ChooseColour(int place)
     {
         Menu("c");
-        WaitUntil([&] { return DropdownOpen(display); }, "the Color dropdown");
+        WaitUntil([&] { return !display.Windows().Popups().empty(); }, "the Color dropdown");
         for (int i = 0; i < place; ++i) {
             display.Input().Tap("Down");
         }
