@@ -205,10 +205,14 @@ void DesignWindow::ShowOrRaise()
 
 void DesignWindow::ShowFirst()
 {
+    // The toolkit maps the window as it makes it, so the start states follow the map
+    // request. The server is held for this program from before the one to after the other:
+    // a busy server could otherwise let the window manager take the window on in between,
+    // without its states. Nothing here waits for another program.
+    XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
-    // Nothing has flushed since the map request: the window manager sees these states as
-    // it takes the window on. A borderless window has its states from the toolkit.
+    // A borderless window has its states from the toolkit.
     if (settings_.border != Border::None) {
         services_.hints.AddStartState(xid_, {.maximized = settings_.maximized,
                                              .skipTaskbar = !settings_.showInTaskbar});
@@ -221,6 +225,8 @@ void DesignWindow::ShowFirst()
     if (settings_.border == Border::None) {
         services_.hints.NameIfUnmanaged(xid_, label(), xclass());
     }
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
     services_.watcher.Add(xid_, *this);
 }
 
@@ -265,11 +271,6 @@ void DesignWindow::FirstMapped()
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
     services_.hints.Activate(xid_, fl_event_time);
-    // The start state normally reaches the window manager with the map request; on a busy
-    // server it can take the window on first. Asking again costs nothing when it is done.
-    if (settings_.maximized && settings_.border != Border::None) {
-        services_.hints.RequestMaximized(xid_);
-    }
 }
 
 void DesignWindow::Remapped()

@@ -84,40 +84,6 @@ void WindowManagerHints::SetFunctions(XResourceId window, Functions functions) c
                     reinterpret_cast<unsigned char*>(hints), 5);
 }
 
-void WindowManagerHints::RequestMaximized(XResourceId window) const
-{
-    // Asked only where the window manager took the window on without its start state: a
-    // request sent regardless could maximize again a window the user has just restored.
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    bool maximized = false;
-    if (XGetWindowProperty(display_, window, wmState_, 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data != nullptr) {
-        const auto* states = reinterpret_cast<const Atom*>(data);
-        bool vertical = false;
-        bool horizontal = false;
-        for (unsigned long i = 0; i < count; ++i) {
-            vertical = vertical || states[i] == maximizedVertically_;
-            horizontal = horizontal || states[i] == maximizedHorizontally_;
-        }
-        maximized = vertical && horizontal;
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    if (maximized) {
-        return;
-    }
-    constexpr long addState = 1;
-    constexpr long sourceApplication = 1;
-    SendToWindowManager(window, wmState_, addState, static_cast<long>(maximizedVertically_),
-                        static_cast<long>(maximizedHorizontally_), sourceApplication);
-}
-
 void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
 {
     // The window manager is the client that redirects the root's children.
@@ -139,21 +105,13 @@ void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
         }
         return;
     }
-    SendToWindowManager(window, activeWindow_, sourcePager, static_cast<long>(time), 0, 0);
-}
-
-void WindowManagerHints::SendToWindowManager(XResourceId window, XResourceId type, long d0,
-                                             long d1, long d2, long d3) const
-{
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = type;
+    event.xclient.message_type = activeWindow_;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = d0;
-    event.xclient.data.l[1] = d1;
-    event.xclient.data.l[2] = d2;
-    event.xclient.data.l[3] = d3;
+    event.xclient.data.l[0] = sourcePager;
+    event.xclient.data.l[1] = static_cast<long>(time);
     XSendEvent(display_, DefaultRootWindow(display_), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }

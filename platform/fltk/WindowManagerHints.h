@@ -13,8 +13,8 @@ public:
         bool maximized = false;
         bool skipTaskbar = false;
     };
-    // Right after the window's map request, before anything flushes: the window manager
-    // then reads the state as it takes the window on.
+    // Right after the window's map request, while the server is held for the program: the
+    // window manager then reads the state as it takes the window on.
     void AddStartState(XResourceId window, StartState state) const;
 
     // The title bar's buttons and the functions they stand for (close and move always).
@@ -24,9 +24,6 @@ public:
         bool maximize = false;
     };
     void SetFunctions(XResourceId window, Functions functions) const;
-
-    // Asks the window manager to maximize a mapped window, unless it is already.
-    void RequestMaximized(XResourceId window) const;
 
     // Asks the window manager to raise and focus the window, as a pager would; where none
     // runs, raises and focuses it itself. A round trip to tell which.
@@ -38,10 +35,6 @@ public:
     void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
 
 private:
-    // A client message about the window, to the window manager through the root.
-    void SendToWindowManager(XResourceId window, XResourceId type, long d0, long d1,
-                             long d2, long d3) const;
-
     _XDisplay* display_;
     XResourceId wmState_;
     XResourceId maximizedVertically_;
