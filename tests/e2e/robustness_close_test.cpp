@@ -121,6 +121,8 @@ TEST_P(AboutClosedWhileDrawing, EndsTheProgramAtOnce)
     WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
     Desktop().Input().Tap("a");
     const XWindow about = windows.WaitForWindow("About");
+    // In front and taking the input before the user's click, as a user would see it.
+    WaitUntil([&] { return windows.ActiveWindow() == about; }, "the dialog active");
     const Rect screen = windows.Geometry(main);
     ScreenReader reader = Desktop().Screen();
     // Still drawing behind the dialog: the close lands in the middle of it.
