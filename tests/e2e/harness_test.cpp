@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -566,7 +567,65 @@ TEST(ProgramsWithoutADisplay, SayWhichDisplayTheyCouldNotOpen)
     }
 }
 
-TEST_F(Harness, ScreenshotsAreWrittenAsPngOrPpm)
+// Read back through libpng's own reader: what a viewer would show.
+Image ReadPng(const std::string& path)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return {};
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<Rgb> pixels(PNG_IMAGE_SIZE(png) / 3);
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << png.message;
+        return {};
+    }
+    return Image({0, 0, static_cast<int>(png.width), static_cast<int>(png.height)}, pixels);
+}
+
+bool IsIndexedPng(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(26, '\0');
+    in.read(head.data(), 26);
+    // The signature, then the IHDR chunk; its colour type is byte 25.
+    return head.starts_with("\x89PNG\r\n\x1a\n") && head[25] == PNG_COLOR_TYPE_PALETTE;
+}
+
+struct PngCase {
+    const char* name;
+    int colours; // distinct colours in a 40 x 30 picture
+    bool indexed;
+};
+
+class PngFiles : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngFiles, ReadBackAsTheyWereWritten)
+{
+    const PngCase& c = GetParam();
+    std::vector<Rgb> pixels;
+    for (int i = 0; i < 40 * 30; ++i) {
+        const int n = i % c.colours;
+        pixels.push_back({static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n * 7),
+                          static_cast<std::uint8_t>(255 - n / 3)});
+    }
+    const Image picture({0, 0, 40, 30}, pixels);
+    const std::string path = ArtifactDirectory() + "/harness_test/" + c.name + ".png";
+    picture.SavePng(path);
+
+    EXPECT_EQ(IsIndexedPng(path), c.indexed);
+    EXPECT_EQ(ReadPng(path), picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, PngFiles,
+                         ::testing::Values(PngCase{"two_colours", 2, true},
+                                           PngCase{"a_full_palette", 256, true},
+                                           PngCase{"more_than_a_palette", 257, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Harness, ScreenshotsAreTheScreenAsPng)
 {
     RawClient client(Desktop());
     const Window window = client.Create("Shot", {0, 0, 64, 32}, kRed);
@@ -574,25 +633,14 @@ TEST_F(Harness, ScreenshotsAreWrittenAsPngOrPpm)
     const Rect area = Desktop().Windows().Geometry(Desktop().Windows().WaitForWindow("Shot"));
     ScreenReader screen = Desktop().Screen();
     screen.WaitForPixel(area.Centre(), kRed);
-    const std::string folder = ArtifactDirectory() + "/harness_test";
+    const Image onScreen = screen.WaitUntilStill({0, 0, Desktop().Width(), Desktop().Height()});
 
-    const std::string shot = screen.SaveScreenshot(folder + "/screen");
-    std::ifstream in(shot, std::ios::binary);
-    std::string head(8, '\0');
-    in.read(head.data(), 8);
-    if (shot.ends_with(".png")) {
-        EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
-    } else {
-        EXPECT_TRUE(head.starts_with("P6\n1024 768\n")) << head;
-    }
-
-    screen.Grab(area).SavePpm(folder + "/window.ppm");
-    std::ifstream ppm(folder + "/window.ppm", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(ppm)), std::istreambuf_iterator<char>());
-    const std::string header = "P6\n64 32\n255\n";
-    ASSERT_EQ(bytes.size(), header.size() + 64 * 32 * 3);
-    EXPECT_EQ(bytes.substr(0, header.size()), header);
-    EXPECT_EQ(bytes.substr(header.size(), 3), "\xff\x00\x00"s);
+    const std::string shot = screen.SaveScreenshot(ArtifactDirectory() + "/harness_test/screen");
+    EXPECT_TRUE(shot.ends_with("/screen.png")) << shot;
+    const Image read = ReadPng(shot);
+    EXPECT_EQ(read.Width(), 1024);
+    EXPECT_EQ(read.Height(), 768);
+    EXPECT_EQ(read.Pixels(), onScreen.Pixels());
 }
 
 } // namespace

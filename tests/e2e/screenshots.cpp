@@ -38,8 +38,6 @@ constexpr int kLightRedItem = 12;
 constexpr int kLightMagentaItem = 13;
 constexpr int kLightYellowItem = 14;
 
-// Palette PNGs: the programs draw in 16 colours, the window manager's frame adds a few shades.
-constexpr int kPngColours = 64;
 
 bool Drawn(const Image& image) { return image.Count(kBlack) < image.Width() * image.Height(); }
 
@@ -235,34 +233,11 @@ struct Shot {
     Image (*pose)(Session&);
 };
 
-// Xvfb's screen at 24 bits is read back as it is; ImageMagick makes it a palette PNG without
-// dithering (which would speckle the flat colours) or a time stamp (so unchanged pictures
-// give unchanged files).
-void SavePng(const Image& picture, const std::filesystem::path& png)
-{
-    const std::filesystem::path ppm = png.string() + ".ppm";
-    picture.SavePpm(ppm);
-    const RunResult result = RunToEnd(
-        "/usr/bin/convert",
-        {.args = {ppm.string(), "+dither", "-colors", std::to_string(kPngColours), "-strip",
-                  "PNG8:" + png.string()}},
-        30s);
-    std::filesystem::remove(ppm);
-    if (result.status != ExitStatus::Exited(0)) {
-        Fail("convert " + result.status.Describe() + ": " + result.stderrText);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::filesystem::path folder = argc > 1 ? argv[1] : ZORV_DOCS_DIR;
-    if (!FindExecutable("/usr/bin/convert")) {
-        std::cerr << "take_screenshots: ImageMagick's convert is missing (apt-get install "
-                     "imagemagick)\n";
-        return 1;
-    }
     const std::vector<Shot> shots = {
         {"zorv2", ZORV2_PATH, {800, 600}, PosePaint},
         {"zorv1", ZORV1_PATH, {960, 600}, PosePattern},
@@ -278,7 +253,7 @@ int main(int argc, char** argv)
         try {
             session.emplace(shot.path, shot.screen);
             const Image picture = shot.pose(*session);
-            SavePng(picture, png);
+            picture.SavePng(png.string());
             std::cout << png.string() << " (" << std::filesystem::file_size(png) << " bytes)\n";
         } catch (const std::exception& e) {
             ++failures;

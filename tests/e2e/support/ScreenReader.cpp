@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <mutex>
+#include <map>
 #include <sstream>
 
 #include "tests/e2e/support/XInternal.h"
@@ -75,47 +76,88 @@ void Image::SavePpm(const std::string& path) const
 
 namespace {
 
-// Only a convert that says it is ImageMagick's: another program of that name may be first on PATH.
-std::optional<std::string> ImageMagickConvert()
+struct PngRows {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    std::vector<png_color> palette; // empty: RGB rows
+    std::vector<png_byte> bytes;
+    std::vector<png_bytep> rows;
+};
+
+// Flat colours (every program's picture) go as a palette, which keeps the files small; a
+// picture of more than 256 colours as plain RGB. No time stamp is written, so an unchanged
+// picture gives an unchanged file.
+PngRows Encode(const Rect& area, const std::vector<Rgb>& pixels)
 {
-    static std::once_flag once;
-    static std::optional<std::string> found;
-    std::call_once(once, [] {
-        for (const char* candidate : {"/usr/bin/convert", "/usr/bin/magick"}) {
-            if (!FindExecutable(candidate)) {
-                continue;
-            }
-            try {
-                const RunResult version = RunToEnd(candidate, {.args = {"-version"}}, 5s);
-                if (version.status == ExitStatus::Exited(0) &&
-                    version.stdoutText.find("ImageMagick") != std::string::npos) {
-                    found = candidate;
-                    return;
-                }
-            } catch (const HarnessFailure&) {
-            }
+    PngRows png{static_cast<png_uint_32>(area.width), static_cast<png_uint_32>(area.height), {},
+                {}, {}};
+    std::map<Rgb, png_byte> index;
+    for (const Rgb& p : pixels) {
+        if (index.size() > 256) {
+            break;
         }
-    });
-    return found;
+        if (index.try_emplace(p, static_cast<png_byte>(png.palette.size())).second) {
+            png.palette.push_back({p.r, p.g, p.b});
+        }
+    }
+    if (png.palette.size() > 256) {
+        png.palette.clear();
+    }
+    const size_t channels = png.palette.empty() ? 3 : 1;
+    png.bytes.reserve(pixels.size() * channels);
+    for (const Rgb& p : pixels) {
+        if (channels == 1) {
+            png.bytes.push_back(index.at(p));
+        } else {
+            png.bytes.insert(png.bytes.end(), {p.r, p.g, p.b});
+        }
+    }
+    for (size_t y = 0; y < png.height; ++y) {
+        png.rows.push_back(png.bytes.data() + y * png.width * channels);
+    }
+    return png;
+}
+
+// libpng reports errors by longjmp: nothing here changes after the setjmp.
+bool WritePng(std::FILE* file, const PngRows& rows)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, rows.width, rows.height, 8,
+                 rows.palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!rows.palette.empty()) {
+        png_set_PLTE(png, info, rows.palette.data(), static_cast<int>(rows.palette.size()));
+    }
+    png_set_compression_level(png, 9);
+    png_set_rows(png, info, const_cast<png_bytepp>(rows.rows.data()));
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 } // namespace
 
-std::string Image::Save(const std::string& basePath) const
+void Image::SavePng(const std::string& path) const
 {
-    const std::string ppm = basePath + ".ppm";
-    SavePpm(ppm);
-    if (auto convert = ImageMagickConvert()) {
-        const std::string png = basePath + ".png";
-        try {
-            if (RunToEnd(*convert, {.args = {ppm, png}}, 10s).status == ExitStatus::Exited(0)) {
-                std::filesystem::remove(ppm);
-                return png;
-            }
-        } catch (const HarnessFailure&) {
-        }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        Fail("cannot write " + path);
     }
-    return ppm;
+    const bool written = WritePng(file, Encode(area, pixels));
+    if (std::fclose(file) != 0 || !written) {
+        Fail("cannot write " + path);
+    }
 }
 
 ScreenReader::ScreenReader(const VirtualDisplay& display) : display(display) {}
@@ -265,7 +307,9 @@ Image ScreenReader::WaitUntilStill(Rect onRoot, Duration quiet, Duration timeout
 
 std::string ScreenReader::SaveScreenshot(const std::string& basePath) const
 {
-    return GrabAll().Save(basePath);
+    const std::string path = basePath + ".png";
+    GrabAll().SavePng(path);
+    return path;
 }
 
 } // namespace e2e

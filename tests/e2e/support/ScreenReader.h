@@ -43,9 +43,7 @@ public:
     bool operator==(const Image&) const = default;
 
     void SavePpm(const std::string& path) const; // binary P6
-    // PNG through ImageMagick's convert when it is installed, else PPM; returns the path written
-    // (`basePath` plus ".png" or ".ppm").
-    std::string Save(const std::string& basePath) const;
+    void SavePng(const std::string& path) const;
 
 private:
     Rect area;
@@ -81,7 +79,7 @@ public:
     Image WaitUntilStill(Rect onRoot, Duration quiet = 300ms, Duration timeout = DefaultTimeout(),
                          std::source_location where = std::source_location::current()) const;
 
-    // The whole screen as PNG (or PPM); returns the path written.
+    // The whole screen as `basePath` plus ".png"; returns that path.
     std::string SaveScreenshot(const std::string& basePath) const;
 
 private:
