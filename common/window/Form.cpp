@@ -204,7 +204,7 @@ void Form::KeyUp(int keyCode, int shift)
     Form_KeyUp(static_cast<std::int16_t>(keyCode), static_cast<std::int16_t>(shift));
 }
 
-void Form::KeyPress(int character)
+void Form::CharacterTyped(int character)
 {
     const auto keepAlive = shared_from_this();
     Form_KeyPress(static_cast<std::int16_t>(character));

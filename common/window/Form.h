@@ -88,7 +88,7 @@ private:
     void Clicked() override;
     void KeyDown(int keyCode, int shift) override;
     void KeyUp(int keyCode, int shift) override;
-    void KeyPress(int character) override;
+    void CharacterTyped(int character) override;
     void CloseRequested() override;
     void Command(const Handler& handler) override;
 

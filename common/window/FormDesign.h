@@ -62,7 +62,7 @@ struct TimerDesign {
 };
 
 enum class Border {
-    None,        // no border and no title bar
+    Borderless,  // no border and no title bar
     Sizable,     // an ordinary window
     FixedDialog, // a title bar with a close control, not resizable
 };
@@ -79,7 +79,7 @@ struct FormDesign {
     Border border = Border::Sizable;
     bool minButton = true;
     bool maxButton = true;
-    bool maximized = false; // with Border::None: the whole screen
+    bool maximized = false; // with Border::Borderless: the whole screen
     bool showInTaskbar = true;
     StartPosition startPosition = StartPosition::WindowSystemDefault;
     int clientWidth = 0; // twips, in the normal state

@@ -24,7 +24,7 @@ struct Pen {
 
 // Mouse buttons as bits, and the modifier keys.
 enum MouseButton : int { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
-enum ShiftState : int { ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
+enum ShiftState : int { ShiftKey = 1, CtrlKey = 2, AltKey = 4 };
 
 // What a window reports to its form, one event at a time.
 class WindowListener {
@@ -40,7 +40,7 @@ public:
     virtual void KeyDown(int keyCode, int shift) = 0;
     virtual void KeyUp(int keyCode, int shift) = 0;
     // A key that produces a character, after its KeyDown.
-    virtual void KeyPress(int character) = 0;
+    virtual void CharacterTyped(int character) = 0;
     // The window system asks to close the window (its close control, Alt+F4).
     virtual void CloseRequested() = 0;
     // A menu item, a button or a timer of the design.

@@ -49,7 +49,7 @@ FormDesign MakeDesign(const DisplayRow& row)
         .caption = row.caption,
         .background = row.background,
         // Borderless and maximized: the layer gives such a window the whole screen.
-        .border = Border::None,
+        .border = Border::Borderless,
         .maximized = true,
         .showInTaskbar = false,
         .startPosition = StartPosition::WindowSystemDefault,

@@ -5,8 +5,6 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/x.H>
-// Xlib's None would hide Border::None below; nothing here needs Xlib's.
-#undef None
 
 #include <algorithm>
 #include <string>
@@ -83,7 +81,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
     resizable(area_);
 
     switch (design.border) {
-    case Border::None:
+    case Border::Borderless:
         border(0);
         break;
     case Border::FixedDialog:
@@ -92,7 +90,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
     case Border::Sizable:
         break;
     }
-    if (design.border == Border::None && design.maximized) {
+    if (design.border == Border::Borderless && design.maximized) {
         fullscreen(); // before show: the first picture is already full size
     }
     if (design.startPosition == StartPosition::CenterScreen) {
@@ -213,7 +211,7 @@ void DesignWindow::ShowFirst()
     show();
     xid_ = fl_xid(this);
     // A borderless window has its states from the toolkit.
-    if (settings_.border != Border::None) {
+    if (settings_.border != Border::Borderless) {
         services_.hints.AddStartState(xid_, {.maximized = settings_.maximized,
                                              .skipTaskbar = !settings_.showInTaskbar});
     }
@@ -222,7 +220,7 @@ void DesignWindow::ShowFirst()
                                             .minimize = settings_.minButton,
                                             .maximize = false});
     }
-    if (settings_.border == Border::None) {
+    if (settings_.border == Border::Borderless) {
         services_.hints.NameIfUnmanaged(xid_, label(), xclass());
     }
     XUngrabServer(fl_display);

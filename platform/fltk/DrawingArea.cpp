@@ -4,8 +4,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-// The toolkit brings in Xlib, whose KeyPress would hide the form's event below.
-#undef KeyPress
 
 #include "platform/fltk/InputTranslation.h"
 
@@ -194,7 +192,7 @@ int DrawingArea::HandleKey(int event)
         return 1;
     }
     if (character >= 0 &&
-        !gate_.Dispatch([&](WindowListener& form) { form.KeyPress(character); })) {
+        !gate_.Dispatch([&](WindowListener& form) { form.CharacterTyped(character); })) {
         return 1;
     }
     return handled;

@@ -1,11 +1,10 @@
 #include "platform/fltk/InputTranslation.h"
 
-// The layer's names first: the toolkit brings in Xlib, whose ShiftMask is a macro.
-#include "common/window/Platform.h"
-#include "platform/fltk/KeyCodes.h"
-
 #include <FL/Fl.H>
 #include <FL/fl_utf8.h>
+
+#include "common/window/Platform.h"
+#include "platform/fltk/KeyCodes.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr BitOf buttonBits[] = {
     {FL_LEFT_MOUSE, LeftButton}, {FL_RIGHT_MOUSE, RightButton}, {FL_MIDDLE_MOUSE, MiddleButton}};
 constexpr BitOf heldBits[] = {
     {FL_BUTTON1, LeftButton}, {FL_BUTTON3, RightButton}, {FL_BUTTON2, MiddleButton}};
-constexpr BitOf shiftBits[] = {{FL_SHIFT, ShiftMask}, {FL_CTRL, CtrlMask}, {FL_ALT, AltMask}};
+constexpr BitOf shiftBits[] = {{FL_SHIFT, ShiftKey}, {FL_CTRL, CtrlKey}, {FL_ALT, AltKey}};
 
 int FromState(const BitOf (&table)[3])
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Xlib's types for headers, without Xlib's macros: its None, ShiftMask and KeyCode clash
-// with the layer's names. Source files include Xlib after the layer's headers.
+// Xlib's types for headers, without Xlib itself: a header that names them does not bring
+// Xlib's macros into every file that includes it.
 struct _XDisplay; // Display
 struct _XGC;      // *GC
 struct _XRegion;  // *Region

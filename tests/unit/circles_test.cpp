@@ -125,7 +125,7 @@ TEST_F(CirclesTest, EachTickTakesSixValuesAndNothingElseTakesAny)
     EXPECT_EQ(platform.randomCalls, 12);
     // Input and the About dialog take none.
     window->listener.KeyDown('A', 0);
-    window->listener.KeyPress('a');
+    window->listener.CharacterTyped('a');
     window->listener.MouseDown(LeftButton, 0, 10, 10);
     window->listener.MouseUp(LeftButton, 0, 10, 10);
     EXPECT_NE(LoadedForm<Form1>(), nullptr);

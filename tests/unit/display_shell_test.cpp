@@ -44,7 +44,7 @@ void Send(RecordingWindow& window, Input input, int variant)
 {
     WindowListener& listener = window.listener;
     const int button = variant % 2 == 0 ? LeftButton : RightButton;
-    const int shift = variant % 2 == 0 ? 0 : ShiftMask | CtrlMask;
+    const int shift = variant % 2 == 0 ? 0 : ShiftKey | CtrlKey;
     const float x = variant * 37.5f;
     const float y = variant * 11.0f;
     switch (input) {
@@ -53,7 +53,7 @@ void Send(RecordingWindow& window, Input input, int variant)
     case Input::Click: listener.Clicked(); break;
     case Input::KeyDown: listener.KeyDown(variant % 2 == 0 ? 'A' : 37, shift); break; // 37: left arrow
     case Input::KeyUp: listener.KeyUp(variant % 2 == 0 ? 'A' : 112, shift); break;    // 112: F1
-    case Input::KeyPress: listener.KeyPress(variant % 2 == 0 ? 'a' : ' '); break;
+    case Input::KeyPress: listener.CharacterTyped(variant % 2 == 0 ? 'a' : ' '); break;
     case Input::MouseMove: listener.MouseMove(variant % 2 == 0 ? 0 : button, shift, x, y); break;
     }
 }
@@ -122,7 +122,7 @@ TEST_P(DisplayShellTest, MainWindowCoversTheScreenWithoutBorderOrTaskbarEntry)
     const FormDesign& design = ShowMain().design;
     EXPECT_EQ(design.caption, display_.caption);
     EXPECT_EQ(design.background, display_.background);
-    EXPECT_EQ(design.border, Border::None);
+    EXPECT_EQ(design.border, Border::Borderless);
     EXPECT_TRUE(design.maximized);
     EXPECT_FALSE(design.showInTaskbar);
     EXPECT_EQ(design.startPosition, StartPosition::WindowSystemDefault);

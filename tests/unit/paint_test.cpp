@@ -57,7 +57,7 @@ TEST_F(PaintTest, StartsWithBrightWhiteAndWidthThreeAndLeavesThePenColourAlone)
 TEST_F(PaintTest, AMoveWithoutAButtonDrawsNothingAndChangesNothing)
 {
     Choose("Red");
-    for (int shift : {0, ShiftMask | CtrlMask | AltMask}) {
+    for (int shift : {0, ShiftKey | CtrlKey | AltKey}) {
         Move(0, 100, 50, shift);
     }
     EXPECT_TRUE(platform.ops.empty());
@@ -79,8 +79,8 @@ TEST_F(PaintTest, AnyButtonsWithAnyModifiersPaintTheSameMark)
         {MiddleButton, 0},
         {LeftButton | RightButton, 0},
         {LeftButton | RightButton | MiddleButton, 0},
-        {LeftButton, ShiftMask},
-        {RightButton, ShiftMask | CtrlMask | AltMask},
+        {LeftButton, ShiftKey},
+        {RightButton, ShiftKey | CtrlKey | AltKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "buttons " << c.buttons << " shift " << c.shift);
@@ -180,9 +180,9 @@ TEST_F(PaintTest, KeysAndActivationDoNothing)
 {
     RecordingWindow& window = Window();
     window.listener.Activated();
-    window.listener.KeyDown('A', ShiftMask);
-    window.listener.KeyPress('a');
-    window.listener.KeyUp('A', ShiftMask);
+    window.listener.KeyDown('A', ShiftKey);
+    window.listener.CharacterTyped('a');
+    window.listener.KeyUp('A', ShiftKey);
     EXPECT_TRUE(platform.ops.empty());
     EXPECT_EQ(form.PenColor(), (Color{0, 0, 0}));
     EXPECT_EQ(form.ColorIndex, 15);

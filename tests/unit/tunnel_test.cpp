@@ -170,7 +170,7 @@ TEST_F(TunnelTest, ClosingTheDialogInsideAPumpEndsTheProgramWithoutFinishingTheF
     std::size_t opsBeforeClosing = 0;
     platform.onPump = [&](int pump) {
         if (pump == 3) {
-            window->listener.KeyPress('q');
+            window->listener.CharacterTyped('q');
             RecordingWindow& about = *platform.Window("About");
             opsBeforeClosing = platform.ops.size();
             about.listener.CloseRequested();
