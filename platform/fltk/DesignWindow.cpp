@@ -76,6 +76,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
     // Keys go to the form itself unless it has a button, which then has the focus.
     area_ = new DrawingArea(0, menuBarHeight_, clientWidth, clientHeight, fl_xpixel(background),
                             fixedSize, gate_, design.buttons.empty());
+    services.liveAreas.Add(*area_);
     AddControls(design, services.twipsPerPixel, background);
     end();
     resizable(area_);
@@ -236,6 +237,7 @@ void DesignWindow::Close()
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
     }
+    services_.liveAreas.Remove(*area_);
     hide();
     gate_.Close();
 }
@@ -273,7 +275,7 @@ void DesignWindow::FirstMapped()
 
 void DesignWindow::Remapped()
 {
-    area_->Forget(); // minimized and restored: repainted, so erased
+    area_->Erase(); // minimized and restored: repainted, so erased
 }
 
 void DesignWindow::BecameActive()

@@ -27,6 +27,7 @@ public:
         double twipsPerPixel;
         const WindowManagerHints& hints;
         WindowWatcher& watcher;
+        LiveAreas& liveAreas;
     };
 
     DesignWindow(const FormDesign& design, WindowListener& listener, Services services);

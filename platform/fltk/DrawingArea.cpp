@@ -7,61 +7,20 @@
 
 #include "platform/fltk/InputTranslation.h"
 
-namespace {
-
-std::vector<DrawingArea*>& LiveAreas()
-{
-    static std::vector<DrawingArea*> areas;
-    return areas;
-}
-
-void ShowAllPendingCheck(void*)
-{
-    DrawingArea::ShowAllPending();
-}
-
-} // namespace
-
 DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long background,
                          bool fixedSize, ListenerGate& gate, bool takesKeys)
     : Fl_Widget(x, y, width, height),
-      picture_(std::make_unique<Offscreen>(fixedSize ? width : Offscreen::ScreenWidth(),
-                                           fixedSize ? height : Offscreen::ScreenHeight(), width, height,
-                                           background)),
+      canvas_(std::make_unique<Offscreen>(fixedSize ? width : Offscreen::ScreenWidth(),
+                                          fixedSize ? height : Offscreen::ScreenHeight(), width,
+                                          height, background)),
       gate_(gate), takesKeys_(takesKeys)
 {
     box(FL_NO_BOX);
-    // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
-    // alike, before it redraws its widgets.
-    if (LiveAreas().empty()) {
-        Fl::add_check(&ShowAllPendingCheck);
-    }
-    LiveAreas().push_back(this);
 }
 
-DrawingArea::~DrawingArea()
+void DrawingArea::CopyChanged()
 {
-    std::erase(LiveAreas(), this);
-    if (LiveAreas().empty()) {
-        Fl::remove_check(&ShowAllPendingCheck);
-    }
-}
-
-void DrawingArea::Show(const PixelRect& changed)
-{
-    pending_.Add(changed);
-}
-
-void DrawingArea::ShowAllPending()
-{
-    for (DrawingArea* area : LiveAreas()) {
-        area->ShowPending();
-    }
-}
-
-void DrawingArea::ShowPending()
-{
-    if (pending_.IsEmpty()) {
+    if (changed_.IsEmpty()) {
         return;
     }
     // The picture goes straight to the window, past the toolkit's redraw and its shared
@@ -69,8 +28,8 @@ void DrawingArea::ShowPending()
     // right after. A window not shown gets the whole picture when it is first exposed.
     Fl_Window* top = window();
     if (top != nullptr && top->shown()) {
-        picture_->CopyToWindow(fl_xid(top), x(), y(), pending_);
-        for (const PixelRect& part : pending_.Parts()) {
+        canvas_->CopyToWindow(fl_xid(top), x(), y(), changed_);
+        for (const PixelRect& part : changed_.Parts()) {
             const PixelRect inWindow{x() + part.x, y() + part.y, part.width, part.height};
             for (Fl_Widget* control : controls_) {
                 if (inWindow.Intersects({control->x(), control->y(), control->w(), control->h()})) {
@@ -79,12 +38,14 @@ void DrawingArea::ShowPending()
             }
         }
     }
-    pending_.Clear();
+    changed_.Clear();
 }
 
-void DrawingArea::Forget()
+void DrawingArea::Repaint()
 {
-    Show(picture_->Erase());
+    Erase();
+    CopyChanged();
+    Fl::flush(); // the controls over it
 }
 
 void DrawingArea::draw()
@@ -92,14 +53,14 @@ void DrawingArea::draw()
     // Whatever is to be repainted inside the area comes from the picture, never more:
     // the menu bar above keeps its own pixels.
     fl_push_clip(x(), y(), w(), h());
-    picture_->CopyToCurrentWindow(x(), y());
+    canvas_->CopyToCurrentWindow(x(), y());
     fl_pop_clip();
 }
 
 void DrawingArea::resize(int x, int y, int width, int height)
 {
     Fl_Widget::resize(x, y, width, height);
-    picture_->Resize(width, height);
+    canvas_->Resize(width, height);
 }
 
 float DrawingArea::LocalX() const
@@ -196,4 +157,11 @@ int DrawingArea::HandleKey(int event)
         return 1;
     }
     return handled;
+}
+
+void LiveAreas::CopyChanged()
+{
+    for (DrawingArea* area : areas_) {
+        area->CopyChanged();
+    }
 }

@@ -17,36 +17,57 @@ public:
     // An area that does not take keys leaves them to the window's controls.
     DrawingArea(int x, int y, int width, int height, unsigned long background, bool fixedSize,
                 ListenerGate& gate, bool takesKeys);
-    ~DrawingArea() override;
 
-    Offscreen& picture() { return *picture_; }
     // Controls drawn over the picture, redrawn when the picture under them changes.
     void AddControl(Fl_Widget& control) { controls_.push_back(&control); }
-    // Marks a changed part of the picture, to be shown once at the next pump or return to
-    // the event loop.
-    void Show(const PixelRect& changed);
-    // Shows what was marked now.
-    void ShowPending();
-    // Shows what was marked in every area, as the toolkit's check does at each turn of its
-    // loop.
-    static void ShowAllPending();
-    // After the window was unmapped (minimized) and mapped again: the picture is gone.
-    void Forget();
+
+    // Each draws into the picture and marks what it changed, which reaches the window at
+    // the next pump or return to the event loop.
+    void Line(PointF from, PointF to, const Pen& pen) { MarkChanged(canvas_->Line(from, to, pen)); }
+    void Dot(PointF at, const Pen& pen) { MarkChanged(canvas_->Dot(at, pen)); }
+    void Box(PointF corner1, PointF corner2, const Pen& pen)
+    {
+        MarkChanged(canvas_->Box(corner1, corner2, pen));
+    }
+    void Circle(PointF centre, float radius, const Pen& pen)
+    {
+        MarkChanged(canvas_->Circle(centre, radius, pen));
+    }
+    // The whole area to the background colour.
+    void Erase() { MarkChanged(canvas_->Erase()); }
+    // Erases, and copies the erased area to the window now.
+    void Repaint();
+
+    // Copies what was marked as changed to the window, and has the controls over it redrawn.
+    void CopyChanged();
 
     void draw() override;
     int handle(int event) override;
     void resize(int x, int y, int width, int height) override;
 
 private:
+    void MarkChanged(const PixelRect& changed) { changed_.Add(changed); }
     int HandleMouse(int event);
     int HandleKey(int event);
     float LocalX() const;
     float LocalY() const;
 
-    std::unique_ptr<Offscreen> picture_;
+    std::unique_ptr<Offscreen> canvas_;
     ListenerGate& gate_;
     std::vector<Fl_Widget*> controls_;
-    PendingDamage pending_;
+    PendingDamage changed_;
     const bool takesKeys_;
     bool pressedInside_ = false;
+};
+
+// The drawing areas of the open windows, kept by the platform that makes the windows: what
+// each has marked as changed is copied at every pump and at every turn of the toolkit's loop.
+class LiveAreas {
+public:
+    void Add(DrawingArea& area) { areas_.push_back(&area); }
+    void Remove(DrawingArea& area) { std::erase(areas_, &area); }
+    void CopyChanged();
+
+private:
+    std::vector<DrawingArea*> areas_;
 };

@@ -23,13 +23,28 @@ double ServerTwipsPerPixel()
 
 } // namespace
 
-FltkPlatform::FltkPlatform() : twipsPerPixel_(ServerTwipsPerPixel()), hints_(fl_display) {}
+FltkPlatform::FltkPlatform() : twipsPerPixel_(ServerTwipsPerPixel()), hints_(fl_display)
+{
+    // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
+    // alike, before it redraws its widgets.
+    Fl::add_check(&FltkPlatform::CopyChangedAtTurn, this);
+}
+
+FltkPlatform::~FltkPlatform()
+{
+    Fl::remove_check(&FltkPlatform::CopyChangedAtTurn, this);
+}
+
+void FltkPlatform::CopyChangedAtTurn(void* platform)
+{
+    static_cast<FltkPlatform*>(platform)->liveAreas_.CopyChanged();
+}
 
 std::unique_ptr<PlatformWindow> FltkPlatform::CreateWindow(const FormDesign& design,
                                                            WindowListener& listener)
 {
     // The toolkit owns the window; the form's handle closes it.
-    auto* window = new DesignWindow(design, listener, {twipsPerPixel_, hints_, watcher_});
+    auto* window = new DesignWindow(design, listener, {twipsPerPixel_, hints_, watcher_, liveAreas_});
     return std::make_unique<FltkWindow>(*window);
 }
 
@@ -43,7 +58,7 @@ void FltkPlatform::PumpEvents()
     // turn full at once, and timers are at most that millisecond late.
     const auto now = std::chrono::steady_clock::now();
     if (now - lastFullTurn_ < fullTurnInterval) {
-        DrawingArea::ShowAllPending();
+        liveAreas_.CopyChanged();
         if (Fl::damage() != 0) {
             Fl::flush(); // the controls over what was shown
         }

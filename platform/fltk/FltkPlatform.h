@@ -4,6 +4,7 @@
 
 #include "common/window/Numbers.h"
 #include "common/window/Platform.h"
+#include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/WindowManagerHints.h"
 #include "platform/fltk/WindowWatcher.h"
 
@@ -11,6 +12,9 @@
 class FltkPlatform final : public Platform {
 public:
     FltkPlatform();
+    FltkPlatform(const FltkPlatform&) = delete;
+    FltkPlatform& operator=(const FltkPlatform&) = delete;
+    ~FltkPlatform() override;
 
     std::unique_ptr<PlatformWindow> CreateWindow(const FormDesign& design,
                                                  WindowListener& listener) override;
@@ -23,9 +27,12 @@ public:
 private:
     static constexpr std::chrono::milliseconds fullTurnInterval{1};
 
+    static void CopyChangedAtTurn(void* platform);
+
     double twipsPerPixel_;
     WindowManagerHints hints_;
     WindowWatcher watcher_;
+    LiveAreas liveAreas_;
     RandomSequence random_;
     std::chrono::steady_clock::time_point lastFullTurn_;
 };

@@ -1,8 +1,9 @@
 #include "platform/fltk/FltkWindow.h"
 
-#include <FL/Fl.H>
-
 #include "platform/fltk/DesignWindow.h"
+#include "platform/fltk/DrawingArea.h"
+
+FltkWindow::FltkWindow(DesignWindow& window) : window_(window), area_(window.drawingArea()) {}
 
 FltkWindow::~FltkWindow()
 {
@@ -16,49 +17,40 @@ void FltkWindow::Show()
 
 int FltkWindow::Width() const
 {
-    return window_.drawingArea().w();
+    return area_.w();
 }
 
 int FltkWindow::Height() const
 {
-    return window_.drawingArea().h();
+    return area_.h();
 }
-
-// Each operation draws into the retained picture and marks what it changed; the window
-// shows it at the next pump or return to the event loop.
 
 void FltkWindow::Line(PointF from, PointF to, Pen pen)
 {
-    DrawingArea& area = window_.drawingArea();
-    area.Show(area.picture().Line(from, to, pen));
+    area_.Line(from, to, pen);
 }
 
 void FltkWindow::Dot(PointF at, Pen pen)
 {
-    DrawingArea& area = window_.drawingArea();
-    area.Show(area.picture().Dot(at, pen));
+    area_.Dot(at, pen);
 }
 
 void FltkWindow::Box(PointF corner1, PointF corner2, Pen pen)
 {
-    DrawingArea& area = window_.drawingArea();
-    area.Show(area.picture().Box(corner1, corner2, pen));
+    area_.Box(corner1, corner2, pen);
 }
 
 void FltkWindow::Circle(PointF centre, float radius, Pen pen)
 {
-    DrawingArea& area = window_.drawingArea();
-    area.Show(area.picture().Circle(centre, radius, pen));
+    area_.Circle(centre, radius, pen);
 }
 
 void FltkWindow::Erase()
 {
-    window_.drawingArea().Forget();
+    area_.Erase();
 }
 
 void FltkWindow::Repaint()
 {
-    Erase();
-    window_.drawingArea().ShowPending();
-    Fl::flush();
+    area_.Repaint();
 }

@@ -3,12 +3,14 @@
 #include "common/window/Platform.h"
 
 class DesignWindow;
+class DrawingArea;
 
 // A form's window as the layer sees it. Closing it (destroying this) hides the toolkit's
-// window at once; the toolkit deletes it once none of its handlers is running.
+// window at once; the toolkit deletes it once none of its handlers is running. The drawing
+// operations go to the window's drawing area.
 class FltkWindow final : public PlatformWindow {
 public:
-    explicit FltkWindow(DesignWindow& window) : window_(window) {}
+    explicit FltkWindow(DesignWindow& window);
     FltkWindow(const FltkWindow&) = delete;
     FltkWindow& operator=(const FltkWindow&) = delete;
     ~FltkWindow() override;
@@ -25,4 +27,5 @@ public:
 
 private:
     DesignWindow& window_;
+    DrawingArea& area_;
 };

@@ -41,20 +41,6 @@ DevicePoint ToRoundCentre(PointF point)
 
 } // namespace
 
-bool PixelRect::Intersects(const PixelRect& other) const
-{
-    return !Intersection(other).IsEmpty();
-}
-
-PixelRect PixelRect::Intersection(const PixelRect& other) const
-{
-    const int left = std::max(x, other.x);
-    const int top = std::max(y, other.y);
-    const int right = std::min(x + width, other.x + other.width);
-    const int bottom = std::min(y + height, other.y + other.height);
-    return {left, top, right - left, bottom - top};
-}
-
 Offscreen::Offscreen(int capacityWidth, int capacityHeight, int width, int height,
                      unsigned long background)
     : display_(fl_display), capacityWidth_(0), capacityHeight_(0), width_(width),

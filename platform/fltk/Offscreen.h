@@ -4,25 +4,13 @@
 #include <vector>
 
 #include "common/window/Platform.h"
+#include "platform/fltk/PendingDamage.h"
+#include "platform/fltk/PixelRect.h"
 #include "platform/fltk/XTypes.h"
-
-// A rectangle of pixels, empty when its width or height is not positive.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool IsEmpty() const { return width <= 0 || height <= 0; }
-    bool Intersects(const PixelRect& other) const;
-    PixelRect Intersection(const PixelRect& other) const;
-};
 
 // A drawing area's picture: an X pixmap that the primitives draw into, clipped to the
 // current size of the drawing area, so nothing drawn reappears when the area grows.
 // It has its own graphics contexts: the toolkit's shared one keeps its own state.
-class PendingDamage;
-
 class Offscreen {
 public:
     // capacity: the largest area expected (the screen), so a resize does not reallocate.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/fltk/Offscreen.h"
+#include "platform/fltk/PixelRect.h"
 
-// What of a picture has changed since it was last shown: the union of the rectangles
-// marked. Nested figures (the usual case: a dot, a frame of nested boxes) stay one
+// What of a picture has changed since it was last copied to the window: the union of the
+// rectangles marked. Nested figures (the usual case: a dot, a frame of nested boxes) stay one
 // rectangle, which is copied as it is; anything else is copied clipped to the union, never
 // to more.
 class PendingDamage {
