@@ -1,21 +1,15 @@
-// Runs every benchmark case several times on the X server of $DISPLAY, the layer's and the
-// reference's runs taking turns so that a busy machine weighs on both alike, and prints one
-// table, ratio first. Nothing here fails: a case that cannot run says so in its row.
+// Runs every benchmark case several times on a private X server with its window manager
+// (the end-to-end tests' harness starts both), the layer's and the reference's runs taking
+// turns so that a busy machine weighs on both alike, and prints one table, ratio first.
+// Nothing here fails: a case that cannot run says so in its row.
 //
-//   bench_driver [--quick] [--bin DIR] [--server-pid PID] [--results FILE]
+//   bench_driver [--quick] [--bin DIR] [--results FILE]
 //   bench_driver --startup RUNS PROGRAM [ARG...]   start-up times of one program alone
-//   bench_driver --wait-for-window-manager         returns once new windows get managed
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +26,9 @@
 #include <vector>
 
 #include "bench/support/Measure.h"
+#include "tests/e2e/support/Process.h"
+#include "tests/e2e/support/ScreenReader.h"
+#include "tests/e2e/support/VirtualDisplay.h"
 
 namespace {
 
@@ -43,7 +40,6 @@ using Figures = std::map<std::string, std::vector<double>>;
 struct Options {
     bool quick = false;
     std::string bin;
-    pid_t serverPid = 0;
     std::string results;
 };
 
@@ -64,12 +60,24 @@ const Sizes quickSizes{3, 50000, 20, 3, 0.5, 10.0};
 
 std::string Bin(const std::string& name) { return options.bin + "/" + name; }
 
+// The display every case runs on.
+e2e::VirtualDisplay* display = nullptr;
+
+// A program on the display, its output captured; nullopt (and `error` said) if it cannot start.
+std::optional<e2e::ChildProcess> Launch(const std::vector<std::string>& argv, std::string& error)
+{
+    try {
+        return e2e::ChildProcess(
+            argv[0], {.args = {argv.begin() + 1, argv.end()}, .display = display->Name()});
+    } catch (const e2e::HarnessFailure& failure) {
+        error = failure.what();
+        return std::nullopt;
+    }
+}
+
 double ServerCpuSeconds()
 {
-    if (options.serverPid == 0) {
-        return NAN;
-    }
-    std::ifstream stat("/proc/" + std::to_string(options.serverPid) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(display->ServerProcess().Pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
     if (close == std::string::npos) {
@@ -90,24 +98,6 @@ double ServerCpuSeconds()
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(stdoutFd >= 0 ? stdoutFd : devNull, STDOUT_FILENO);
-        execv(args[0], args.data());
-        std::fprintf(stderr, "bench_driver: cannot run %s: %s\n", args[0], std::strerror(errno));
-        _exit(127);
-    }
-    return pid;
-}
-
 struct Run {
     Figures figures;
     double clientCpu = NAN;
@@ -119,48 +109,25 @@ struct Run {
 Run RunToEnd(const std::vector<std::string>& argv, double timeoutSeconds)
 {
     Run run;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        run.error = "no pipe";
+    const double serverBefore = ServerCpuSeconds();
+    std::optional<e2e::ChildProcess> child = Launch(argv, run.error);
+    if (!child) {
         return run;
     }
-    const double serverBefore = ServerCpuSeconds();
-    const pid_t pid = Spawn(argv, pipeFds[1]);
-    close(pipeFds[1]);
-    std::string output;
-    const double deadline = NowSeconds() + timeoutSeconds;
-    for (;;) {
-        const double left = deadline - NowSeconds();
-        if (left <= 0) {
-            kill(pid, SIGKILL);
-            run.error = "timed out";
-            break;
-        }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        output.append(buffer, static_cast<std::size_t>(n));
+    const auto timeout = std::chrono::duration_cast<e2e::Duration>(
+        std::chrono::duration<double>(timeoutSeconds));
+    std::optional<e2e::ExitStatus> status = child->TryWaitExit(timeout);
+    if (!status) {
+        child->Signal(SIGKILL);
+        status = child->TryWaitExit(e2e::Duration::max());
+        run.error = "timed out";
     }
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
     run.serverCpu = ServerCpuSeconds() - serverBefore;
-    run.clientCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (run.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        run.error = "ended with status " + std::to_string(status);
+    run.clientCpu = std::chrono::duration<double>(child->CpuTime()).count();
+    if (run.error.empty() && *status != e2e::ExitStatus::Exited(0)) {
+        run.error = "ended with " + status->Describe();
     }
-    std::istringstream lines(output);
+    std::istringstream lines(child->Stdout());
     std::string name;
     double value = 0;
     while (lines >> name >> value) {
@@ -178,43 +145,16 @@ public:
     static constexpr int samplePixels = side * side;
 
     ScreenProbe()
+        : sample_{display->Width() / 2 - side / 2, display->Height() / 2 - side / 2, side, side}
     {
-        display_ = XOpenDisplay(nullptr);
-        if (display_ == nullptr) {
-            return;
-        }
-        root_ = DefaultRootWindow(display_);
-        x_ = DisplayWidth(display_, DefaultScreen(display_)) / 2 - side / 2;
-        y_ = DisplayHeight(display_, DefaultScreen(display_)) / 2 - side / 2;
-        XSetWindowBackground(display_, root_, rootPixel);
-        XClearWindow(display_, root_);
-        XSync(display_, False);
+        Display* connection = display->Connection();
+        XSetWindowBackground(connection, display->Root(), rootPixel);
+        XClearWindow(connection, display->Root());
+        display->Sync();
     }
-    ~ScreenProbe()
-    {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-
-    bool IsOpen() const { return display_ != nullptr; }
 
     // How many pixels of the sample show the root.
-    int RootPixels()
-    {
-        XImage* image = XGetImage(display_, root_, x_, y_, side, side, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return side * side;
-        }
-        int count = 0;
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                count += (XGetPixel(image, x, y) & 0xFFFFFF) == rootPixel ? 1 : 0;
-            }
-        }
-        XDestroyImage(image);
-        return count;
-    }
+    int RootPixels() { return display->Screen().Count(sample_, e2e::Rgb::FromHex(rootPixel)); }
 
     bool WaitFor(const std::function<bool(int)>& wanted, double timeoutSeconds)
     {
@@ -229,22 +169,13 @@ public:
     }
 
 private:
-    Display* display_ = nullptr;
-    Window root_ = 0;
-    int x_ = 0;
-    int y_ = 0;
+    e2e::Rect sample_;
 };
 
-double ResidentMegabytes(pid_t pid)
+double ResidentMegabytes(const e2e::ChildProcess& program)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
-        }
-    }
-    return NAN;
+    const std::optional<long> kb = program.ResidentKb();
+    return kb ? static_cast<double>(*kb) / 1024.0 : NAN;
 }
 
 struct Start {
@@ -263,16 +194,18 @@ Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double
         return start;
     }
     const double before = NowSeconds();
-    const pid_t pid = Spawn(argv, -1);
+    std::optional<e2e::ChildProcess> program = Launch(argv, start.error);
+    if (!program) {
+        return start;
+    }
     if (probe.WaitFor([](int rootPixels) { return rootPixels == 0; }, 10.0)) {
         start.seconds = NowSeconds() - before;
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
-        start.idleMegabytes = ResidentMegabytes(pid);
+        start.idleMegabytes = ResidentMegabytes(*program);
     } else {
         start.error = "no picture";
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    program->Terminate();
     probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; }, 3.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the window manager settles
     return start;
@@ -511,10 +444,6 @@ void StartupAndMemoryCase(const Sizes& sizes)
 {
     Progress("start-up and idle memory, " + std::to_string(sizes.startupRounds) + " rounds");
     ScreenProbe probe;
-    if (!probe.IsOpen()) {
-        notes.push_back("start-up: cannot open the display");
-        return;
-    }
     std::map<std::string, std::vector<double>> seconds;
     std::map<std::string, std::vector<double>> megabytes;
     const auto once = [&](const std::string& key, const std::vector<std::string>& argv) {
@@ -564,12 +493,14 @@ void LongPointsCase(const Sizes& sizes)
 {
     Progress("resident size of zorv6 over " + Format(sizes.longSeconds, 0) + " s");
     ScreenProbe probe;
-    const double before = NowSeconds();
-    const pid_t pid = Spawn({Bin("zorv6")}, -1);
-    if (!probe.IsOpen() || !probe.WaitFor([](int rootPixels) { return rootPixels == 0; }, 10.0)) {
+    std::string error;
+    std::optional<e2e::ChildProcess> program = Launch({Bin("zorv6")}, error);
+    if (!program) {
+        notes.push_back("zorv6 over time: " + error);
+        return;
+    }
+    if (!probe.WaitFor([](int rootPixels) { return rootPixels == 0; }, 10.0)) {
         notes.push_back("zorv6 over time: no picture");
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
         return;
     }
     const double shownAt = NowSeconds();
@@ -579,13 +510,11 @@ void LongPointsCase(const Sizes& sizes)
     for (int step = 0; step <= steps; ++step) {
         const double due = shownAt + 1.0 + (sizes.longSeconds - 1.0) * step / steps;
         std::this_thread::sleep_for(std::chrono::duration<double>(due - NowSeconds()));
-        samples.push_back(ResidentMegabytes(pid));
+        samples.push_back(ResidentMegabytes(*program));
         series += (series.empty() ? "" : ", ") + Format(samples.back(), 2);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    program->Terminate();
     probe.WaitFor([](int rootPixels) { return rootPixels > 0; }, 3.0);
-    (void)before;
     const double growth = samples.back() - samples.front();
     // Resident pages come and go by a page or two; growth is what keeps on coming.
     rows.push_back({Format(samples.back() / samples.front(), 3), "no growth",
@@ -648,13 +577,10 @@ bool ParseOptions(int argc, char** argv)
             options.quick = true;
         } else if (arg == "--bin" && i + 1 < argc) {
             options.bin = argv[++i];
-        } else if (arg == "--server-pid" && i + 1 < argc) {
-            options.serverPid = static_cast<pid_t>(std::atoi(argv[++i]));
         } else if (arg == "--results" && i + 1 < argc) {
             options.results = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_driver [--quick] [--bin DIR] [--server-pid PID] "
-                                 "[--results FILE]\n");
+            std::fprintf(stderr, "usage: bench_driver [--quick] [--bin DIR] [--results FILE]\n");
             return false;
         }
     }
@@ -663,56 +589,10 @@ bool ParseOptions(int argc, char** argv)
 
 } // namespace
 
-// The window manager sets its check property before it takes on new windows: a window
-// mapped in between stays unmanaged and never mapped. Ready means a window of ours was
-// taken into a frame; one that was not is given up and another tried.
-int WaitForWindowManager()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "bench_driver: cannot open the display\n");
-        return 1;
-    }
-    const Window root = DefaultRootWindow(display);
-    const double deadline = NowSeconds() + 20;
-    while (NowSeconds() < deadline) {
-        const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
-        XMapWindow(display, probe);
-        XSync(display, False);
-        const double given = NowSeconds() + 0.5;
-        while (NowSeconds() < given) {
-            Window rootReturn = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) != 0) {
-                if (children != nullptr) {
-                    XFree(children);
-                }
-                if (parent != root) {
-                    XDestroyWindow(display, probe);
-                    XCloseDisplay(display);
-                    return 0;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        XDestroyWindow(display, probe);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
-    std::fprintf(stderr, "bench_driver: the window manager takes on no windows\n");
-    return 1;
-}
-
 // Start-up to the first picture of one command, run after run, for looking into it.
 int StartupOnly(int runs, const std::vector<std::string>& argv)
 {
     ScreenProbe probe;
-    if (!probe.IsOpen()) {
-        std::fprintf(stderr, "bench_driver: cannot open the display\n");
-        return 1;
-    }
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
         const Start start = StartOnce(probe, argv, 0.0);
@@ -726,18 +606,8 @@ int StartupOnly(int runs, const std::vector<std::string>& argv)
     return 0;
 }
 
-int main(int argc, char** argv)
+int Benchmarks()
 {
-    if (argc == 2 && std::strcmp(argv[1], "--wait-for-window-manager") == 0) {
-        return WaitForWindowManager();
-    }
-    if (argc > 3 && std::strcmp(argv[1], "--startup") == 0) {
-        return StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
-    }
-    if (!ParseOptions(argc, argv)) {
-        return 2;
-    }
-    signal(SIGPIPE, SIG_IGN);
     const Sizes& sizes = options.quick ? quickSizes : fullSizes;
     const std::string machine = Machine();
 
@@ -765,4 +635,24 @@ int main(int argc, char** argv)
         std::ofstream(options.results) << text;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    const bool startupOnly = argc > 3 && std::strcmp(argv[1], "--startup") == 0;
+    if (!startupOnly && !ParseOptions(argc, argv)) {
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        // The screen the figures in bench/RESULTS.md were taken on.
+        e2e::VirtualDisplay desktop({.width = 1024, .height = 768});
+        display = &desktop;
+        return startupOnly
+                   ? StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc))
+                   : Benchmarks();
+    } catch (const e2e::HarnessFailure& failure) {
+        std::fprintf(stderr, "bench_driver: %s\n", failure.what());
+        return 1;
+    }
 }

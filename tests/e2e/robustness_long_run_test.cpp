@@ -19,7 +19,7 @@ constexpr double kAllowedGrowth = 0.01;
 
 long Resident(ChildProcess& app)
 {
-    const auto kb = ResidentKb(app.Pid());
+    const auto kb = app.ResidentKb();
     if (!kb || !app.Running()) {
         Fail(app.Program() + " is gone; its stderr:\n" + app.Stderr());
     }

@@ -5,7 +5,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <fstream>
 #include <sstream>
 
 namespace robustness {
@@ -170,17 +169,6 @@ unsigned long HarmlessKey(unsigned index)
         return all;
     }();
     return keys[index % keys.size()];
-}
-
-std::optional<long> ResidentKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return std::nullopt;
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the robustness tests share: the five programs as a table, input sent faster than the
-// harness's one-event-at-a-time driver (a flood), resident memory read from /proc, and the
-// checks on a program's standard error.
+// harness's one-event-at-a-time driver (a flood), and the checks on a program's standard
+// error.
 
 #include "tests/e2e/support/E2e.h"
 
@@ -80,9 +80,6 @@ private:
 // A key that no window of the programs answers in a harmful way, for floods: letters other
 // than the About dialog's 'o', digits, arrows, function keys, Escape, Return, Tab.
 unsigned long HarmlessKey(unsigned index);
-
-// VmRSS of a running process, in kB; nullopt once it has gone.
-std::optional<long> ResidentKb(pid_t pid);
 
 // Lines of a process's standard error (the last one need not end in a newline).
 std::vector<std::string> Lines(const std::string& text);

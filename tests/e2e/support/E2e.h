@@ -36,9 +36,4 @@
 // Run without a display: e2e::RunToEnd(ZORV2_PATH, {.display = std::nullopt}).
 
 #include "tests/e2e/support/E2eTest.h"
-#include "tests/e2e/support/InputDriver.h"
-#include "tests/e2e/support/Process.h"
-#include "tests/e2e/support/ScreenReader.h"
-#include "tests/e2e/support/VirtualDisplay.h"
-#include "tests/e2e/support/Wait.h"
-#include "tests/e2e/support/WindowInspector.h"
+#include "tests/e2e/support/Harness.h"

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -117,6 +119,7 @@ struct ChildProcess::State {
     std::string program;
     pid_t pid = -1;
     std::optional<ExitStatus> status;
+    std::chrono::microseconds cpuTime{0};
 
     mutable std::mutex outputMutex;
     std::string out;
@@ -227,12 +230,17 @@ struct ChildProcess::State {
             return true;
         }
         int raw = 0;
+        rusage usage{};
         pid_t r;
         do {
-            r = waitpid(pid, &raw, block ? 0 : WNOHANG);
+            r = wait4(pid, &raw, block ? 0 : WNOHANG, &usage);
         } while (r < 0 && errno == EINTR);
         if (r == pid) {
             status = FromWaitStatus(raw);
+            const auto micros = [](const timeval& t) {
+                return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+            };
+            cpuTime = micros(usage.ru_utime) + micros(usage.ru_stime);
         }
         return status.has_value();
     }
@@ -315,6 +323,21 @@ ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
 pid_t ChildProcess::Pid() const { return state->pid; }
+std::chrono::microseconds ChildProcess::CpuTime() const { return state->cpuTime; }
+
+std::optional<long> ChildProcess::ResidentKb() const
+{
+    if (state->status) {
+        return std::nullopt;
+    }
+    std::ifstream status("/proc/" + std::to_string(state->pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return std::nullopt;
+}
 const std::string& ChildProcess::Program() const { return state->program; }
 bool ChildProcess::Running() { return !state->Reap(false); }
 

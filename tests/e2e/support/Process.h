@@ -54,6 +54,10 @@ public:
     ~ChildProcess();
 
     pid_t Pid() const;
+    // User and system time the process used, known once it has ended and been reaped.
+    std::chrono::microseconds CpuTime() const;
+    // Its resident size (VmRSS) while it runs; nullopt once it has ended.
+    std::optional<long> ResidentKb() const;
     const std::string& Program() const;
     bool Running();
     std::optional<ExitStatus> Ended(); // how it ended, once it has

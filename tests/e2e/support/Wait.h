@@ -12,8 +12,9 @@ using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
 // Thrown by every harness call that cannot do its job: a wait that ran out, a server that
-// would not start, a display that went away. GoogleTest reports the message as the test's
-// failure and unwinds, so every destructor (and with it every cleanup) still runs.
+// would not start, a display that went away. The harness knows no test framework: a test
+// fails with the message (GoogleTest catches the exception), the benchmark driver notes it
+// in its table. Either way the stack unwinds, so every destructor (every cleanup) still runs.
 class HarnessFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
