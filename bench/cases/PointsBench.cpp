@@ -5,10 +5,7 @@
 
 #include "bench/support/BenchPlatform.h"
 #include "bench/support/Measure.h"
-#include "common/about/Form1.h"
 #include "display/points/Form2.h"
-
-const bool EndsProgramOnClose = true;
 
 namespace {
 

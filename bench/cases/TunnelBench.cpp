@@ -2,10 +2,7 @@
 // moment the window is on the screen until the server has drawn the last frame.
 #include "bench/support/BenchPlatform.h"
 #include "bench/support/Measure.h"
-#include "common/about/Form1.h"
 #include "display/tunnel/TunnelForm.h"
-
-const bool EndsProgramOnClose = true;
 
 namespace {
 

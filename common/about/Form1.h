@@ -2,15 +2,13 @@
 
 #include "common/window/Form.h"
 
-// Each program's build-time choice, defined once in its main: whether closing the About
-// dialog, by OK or by its close control, ends the program.
-extern const bool EndsProgramOnClose;
-
 // The About dialog: a credit line, a home-page address, an e-mail address and OK.
-// Modeless; one instance per program, loaded by ShowForm<Form1>().
+// Modeless; one instance per program, loaded by ShowForm<Form1>(EndsProgramOnClose).
 class Form1 : public Form {
 public:
-    explicit Form1(bool endsProgramOnClose = EndsProgramOnClose);
+    // Whether closing the dialog, by OK or by its close control, ends the program: each
+    // program's build-time choice, stated once where its main form shows the dialog.
+    explicit Form1(bool endsProgramOnClose);
 
     const FormDesign& Design() const override;
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Closing the About dialog is the way to end a display.
+constexpr bool EndsProgramOnClose = true;
+
 struct DisplayRow {
     DisplayProgram program;
     std::string caption; // never seen: the window has no title bar
@@ -80,7 +83,7 @@ const FormDesign& DisplayDesign(DisplayProgram program)
 void DisplayForm::Answer(InputEvent event)
 {
     if (ShowsAboutOn(program_, event)) {
-        ShowForm<Form1>();
+        ShowForm<Form1>(EndsProgramOnClose);
     }
 }
 

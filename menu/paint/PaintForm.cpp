@@ -5,6 +5,9 @@
 
 namespace {
 
+// Closing the About dialog closes only the dialog; the paint window goes on.
+constexpr bool EndsProgramOnClose = false;
+
 const FormDesign design{
     .caption = "zorv2",
     .background = MakeColor(0, 0, 0),
@@ -85,6 +88,6 @@ void PaintForm::Size5_Click() { SetPenWidth(15); }
 
 void PaintForm::About_Click()
 {
-    ShowForm<Form1>();
+    ShowForm<Form1>(EndsProgramOnClose);
     Repaint();
 }

@@ -5,6 +5,13 @@
 #include "common/window/Numbers.h"
 #include "common/window/Program.h"
 
+namespace {
+
+// Closing the About dialog closes only the dialog; the pattern window goes on.
+constexpr bool EndsProgramOnClose = false;
+
+} // namespace
+
 const FormDesign& PatternForm::Design() const
 {
     static const FormDesign design{
@@ -48,7 +55,7 @@ void PatternForm::Clear_Click()
 
 void PatternForm::About_Click()
 {
-    ShowForm<Form1>();
+    ShowForm<Form1>(EndsProgramOnClose);
     Repaint();
 }
 

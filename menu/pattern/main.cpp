@@ -1,8 +1,5 @@
-#include "common/about/Form1.h"
 #include "menu/pattern/PatternForm.h"
 #include "platform/fltk/RunProgram.h"
-
-const bool EndsProgramOnClose = false;
 
 int main()
 {

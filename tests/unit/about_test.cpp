@@ -4,20 +4,20 @@
 #include "common/window/Program.h"
 #include "tests/support/RecordingPlatform.h"
 
-// This test program's own build-time choice; the cases below pass each value explicitly.
-const bool EndsProgramOnClose = false;
-
 namespace {
 
 class AboutTest : public ::testing::Test {
 protected:
+    // For the cases where the choice plays no part; those about closing state theirs.
+    Form1& ShowAbout() { return ShowForm<Form1>(false); }
+
     RecordingPlatform platform;
     Program program{platform};
 };
 
 TEST_F(AboutTest, IsAFixedCentredDialogWithoutTaskbarEntry)
 {
-    const FormDesign& design = ShowForm<Form1>().Design();
+    const FormDesign& design = ShowAbout().Design();
     EXPECT_EQ(design.caption, "About");
     EXPECT_EQ(design.border, Border::FixedDialog);
     EXPECT_FALSE(design.minButton);
@@ -41,13 +41,6 @@ TEST_F(AboutTest, IsAFixedCentredDialogWithoutTaskbarEntry)
     EXPECT_EQ(design.labels[2].left, 1320);
     // The credit line stays in the band above the home-page address.
     EXPECT_LE(design.labels[0].top + design.labels[0].height, design.labels[1].top);
-}
-
-TEST_F(AboutTest, TheProgramDefaultComesFromItsBuildTimeChoice)
-{
-    ShowForm<Form1>();
-    platform.Window("About")->listener.CloseRequested();
-    EXPECT_EQ(platform.endCalls, 0);
 }
 
 enum class Closing { ByOK, ByCloseControl };
@@ -96,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(BothChoices, AboutClosing,
 
 TEST_F(AboutTest, ShowingItAgainWhileOpenBringsTheSameDialogToTheFront)
 {
-    Form1& first = ShowForm<Form1>();
-    Form1& second = ShowForm<Form1>();
+    Form1& first = ShowAbout();
+    Form1& second = ShowAbout();
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(platform.windowsCreated, 1);
     EXPECT_EQ(platform.Window("About")->showCount, 2);

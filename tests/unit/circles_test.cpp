@@ -5,8 +5,6 @@
 #include "display/circles/Form2.h"
 #include "tests/support/RecordingPlatform.h"
 
-const bool EndsProgramOnClose = true;
-
 namespace {
 
 using circles::Form2;

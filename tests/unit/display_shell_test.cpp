@@ -14,9 +14,6 @@
 #include "display/tunnel/TunnelForm.h"
 #include "tests/support/RecordingPlatform.h"
 
-// As in every display's main.
-const bool EndsProgramOnClose = true;
-
 namespace {
 
 enum class Input { MouseDown, MouseUp, Click, KeyDown, KeyUp, KeyPress, MouseMove };

@@ -3,15 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "common/about/Form1.h"
 #include "common/window/Program.h"
 #include "menu/paint/PaintForm.h"
 #include "tests/support/DesignLookup.h"
 #include "tests/support/MenuWindowDesign.h"
 #include "tests/support/RecordingPlatform.h"
-
-// zorv2's own choice: closing the About dialog closes only the dialog.
-const bool EndsProgramOnClose = false;
 
 namespace {
 

@@ -13,9 +13,6 @@
 #include "tests/support/MenuWindowDesign.h"
 #include "tests/support/RecordingPlatform.h"
 
-// zorv1's own choice: closing the About dialog closes only the dialog.
-const bool EndsProgramOnClose = false;
-
 namespace {
 
 const Color Black{0, 0, 0};

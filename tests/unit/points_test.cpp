@@ -5,12 +5,9 @@
 #include <functional>
 #include <numeric>
 
-#include "common/about/Form1.h"
 #include "common/window/Program.h"
 #include "display/points/Form2.h"
 #include "tests/support/RecordingPlatform.h"
-
-const bool EndsProgramOnClose = true;
 
 namespace {
 

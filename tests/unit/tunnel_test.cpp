@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/about/Form1.h"
 #include "common/window/Program.h"
 #include "display/tunnel/TunnelForm.h"
 #include "tests/support/RecordingPlatform.h"
-
-const bool EndsProgramOnClose = true;
 
 namespace {
 
