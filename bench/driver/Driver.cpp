@@ -648,9 +648,10 @@ int main(int argc, char** argv)
         // The screen the figures in bench/RESULTS.md were taken on.
         e2e::VirtualDisplay desktop({.width = 1024, .height = 768});
         display = &desktop;
-        return startupOnly
-                   ? StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc))
-                   : Benchmarks();
+        if (startupOnly) {
+            return StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+        }
+        return Benchmarks();
     } catch (const e2e::HarnessFailure& failure) {
         std::fprintf(stderr, "bench_driver: %s\n", failure.what());
         return 1;

@@ -20,20 +20,10 @@ namespace {
 
 using namespace e2e;
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
-
-struct DisplayProgram {
-    std::string label; // for test names
-    std::string path;
-    std::string caption;
-    Rgb background;
-};
-
-const DisplayProgram kCircles{"zorv5", ZORV5_PATH, "zorv5", kBlack};
-const DisplayProgram kTunnel{"zorv9", ZORV9_PATH, "zorv1", kWhite};
-const DisplayProgram kPoints{"zorv6", ZORV6_PATH, "Form1", kBlack};
-const DisplayProgram kDisplays[] = {kCircles, kTunnel, kPoints};
+const Program& kCircles = ProgramNamed("zorv5");
+const Program& kTunnel = ProgramNamed("zorv9");
+const Program& kPoints = ProgramNamed("zorv6");
+const std::vector<Program> kDisplays = ProgramsOfKind(ProgramKind::Display);
 
 // Long enough for an input the program has already read to have shown a dialog.
 Duration NothingHappensWindow() { return Scaled(600ms); }
@@ -42,20 +32,20 @@ class DisplayTest : public E2eTest {
 protected:
     // Starts the program and waits until its window has the keyboard, without any click:
     // the program asks the window manager for that itself.
-    XWindow Start(const DisplayProgram& display)
+    XWindow Start(const Program& display)
     {
         // A held key would repeat, and every repeat is a release as well as a press.
         XAutoRepeatOff(Desktop().Connection());
         Desktop().Sync();
         app = &Launch(display.path);
         WindowInspector windows = Desktop().Windows();
-        const XWindow main = windows.WaitForWindow(display.caption);
+        const XWindow main = windows.WaitForWindow(display.mainCaption);
         WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
                   "the display's window to be active and to have the keyboard");
         return main;
     }
 
-    XWindow WaitForDialog() { return Desktop().Windows().WaitForWindow("About"); }
+    XWindow WaitForDialog() { return WaitForAbout(Desktop()); }
 
     bool InFront(XWindow window, XWindow behind)
     {
@@ -151,15 +141,6 @@ protected:
             "a second dialog or window opened", where);
     }
 
-    void ClickOk(XWindow dialog)
-    {
-        // The button's centre, from its place in the dialog's design (twips).
-        const Rect client = Desktop().Windows().Geometry(dialog);
-        const Point ok{client.width * (1920 * 2 + 855) / (4680 * 2),
-                       client.height * (1440 * 2 + 375) / (2160 * 2)};
-        Desktop().Input().ClickAt(dialog, ok);
-    }
-
     void ExpectCleanExit()
     {
         EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();
@@ -169,15 +150,10 @@ protected:
     ChildProcess* app = nullptr;
 };
 
-std::string LabelOf(const DisplayProgram& display) { return display.label; }
-
-// Short names in GoogleTest's messages instead of the parameters' bytes.
-void PrintTo(const DisplayProgram& display, std::ostream* out) { *out << display.label; }
-
 // ---------------------------------------------------------------------------------------------
 // The window
 
-class DisplayWindow : public DisplayTest, public testing::WithParamInterface<DisplayProgram> {};
+class DisplayWindow : public DisplayTest, public testing::WithParamInterface<Program> {};
 
 TEST_P(DisplayWindow, CoversTheWholeScreenWithoutFrameOrTaskbarEntry)
 {
@@ -196,7 +172,7 @@ TEST_P(DisplayWindow, CoversTheWholeScreenWithoutFrameOrTaskbarEntry)
         ASSERT_TRUE(motif.has_value());
         EXPECT_TRUE(motif->flags & 2) << "decorations are given";
         EXPECT_EQ(motif->decorations, 0u);
-        EXPECT_EQ(windows.Name(main), GetParam().caption);
+        EXPECT_EQ(windows.Name(main), GetParam().mainCaption);
         EXPECT_EQ(windows.Clients(), (std::vector<XWindow>{main})) << "no dialog at start";
     }
 }
@@ -210,7 +186,7 @@ TEST_P(DisplayWindow, StartsInItsBackgroundColour)
     XClearWindow(dpy, Desktop().Root());
     Desktop().Sync();
     Launch(GetParam().path);
-    Desktop().Windows().WaitForWindow(GetParam().caption);
+    Desktop().Windows().WaitForWindow(GetParam().mainCaption);
     // Drawing starts at once, so the first picture already holds some; the background still
     // dominates it.
     const Image first = Desktop().Screen().WaitUntil(
@@ -227,15 +203,8 @@ TEST_P(DisplayWindow, StartsInItsBackgroundColour)
         << "covering " << commonest->second << " of " << first.Pixels().size() << " pixels";
 }
 
-TEST_P(DisplayWindow, ClosedByTheWindowManagerEndsTheProgram)
-{
-    const XWindow main = Start(GetParam());
-    Desktop().Windows().Close(main);
-    ExpectCleanExit();
-}
-
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayWindow, testing::ValuesIn(kDisplays),
-                         [](const auto& info) { return LabelOf(info.param); });
+                         ProgramTestName);
 
 // ---------------------------------------------------------------------------------------------
 // Which inputs bring up the dialog
@@ -243,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayWindow, testing::ValuesIn(kDisplays),
 enum class Opens { AsItGoesDown, WhenReleased, Never };
 
 struct InputCase {
-    DisplayProgram display;
+    Program display;
     std::string label;
     std::string key; // a keysym name, or empty for the mouse button
     int button = 0;
@@ -276,7 +245,7 @@ const InputCase kInputCases[] = {
     {kPoints, "LeftButton", "", 1, Opens::WhenReleased},
 };
 
-void PrintTo(const InputCase& c, std::ostream* out) { *out << c.display.label << " " << c.label; }
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.display.name << " " << c.label; }
 
 class DisplayInput : public DisplayTest, public testing::WithParamInterface<InputCase> {};
 
@@ -311,13 +280,13 @@ TEST_P(DisplayInput, OpensTheDialogWhenItsRuleSays)
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayInput, testing::ValuesIn(kInputCases),
                          [](const auto& info) {
-                             return LabelOf(info.param.display) + "_" + info.param.label;
+                             return std::string(info.param.display.name) + "_" + info.param.label;
                          });
 
 // ---------------------------------------------------------------------------------------------
 // The one dialog
 
-class DisplayDialog : public DisplayTest, public testing::WithParamInterface<DisplayProgram> {};
+class DisplayDialog : public DisplayTest, public testing::WithParamInterface<Program> {};
 
 TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
 {
@@ -351,15 +320,15 @@ TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayDialog, testing::ValuesIn(kDisplays),
-                         [](const auto& info) { return LabelOf(info.param); });
+                         ProgramTestName);
 
 // zorv6 answers a click only once it is complete; the others as the button goes down.
 struct PressCase {
-    DisplayProgram display;
+    Program display;
     Opens comesBack;
 };
 
-void PrintTo(const PressCase& c, std::ostream* out) { *out << c.display.label; }
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.display.name; }
 
 class DisplayPress : public DisplayTest, public testing::WithParamInterface<PressCase> {};
 
@@ -388,18 +357,18 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayPress,
                          testing::Values(PressCase{kCircles, Opens::AsItGoesDown},
                                          PressCase{kTunnel, Opens::AsItGoesDown},
                                          PressCase{kPoints, Opens::WhenReleased}),
-                         [](const auto& info) { return LabelOf(info.param.display); });
+                         [](const auto& info) { return std::string(info.param.display.name); });
 
 enum class CloseBy { OkButton, CloseControl };
 
 struct CloseCase {
-    DisplayProgram display;
+    Program display;
     CloseBy way;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out)
 {
-    *out << c.display.label << (c.way == CloseBy::OkButton ? " by OK" : " by the close control");
+    *out << c.display.name << (c.way == CloseBy::OkButton ? " by OK" : " by the close control");
 }
 
 class DisplayEnd : public DisplayTest, public testing::WithParamInterface<CloseCase> {};
@@ -412,7 +381,7 @@ TEST_P(DisplayEnd, ClosingTheDialogEndsTheProgram)
     WaitUntilInFront(dialog, main, "the dialog in front");
 
     if (GetParam().way == CloseBy::OkButton) {
-        ClickOk(dialog);
+        PressAboutOk(Desktop());
     } else {
         Desktop().Windows().Close(dialog);
     }
@@ -423,7 +392,7 @@ TEST_P(DisplayEnd, ClosingTheDialogEndsTheProgram)
 std::vector<CloseCase> AllCloseCases()
 {
     std::vector<CloseCase> cases;
-    for (const DisplayProgram& display : kDisplays) {
+    for (const Program& display : kDisplays) {
         for (CloseBy way : {CloseBy::OkButton, CloseBy::CloseControl}) {
             cases.push_back({display, way});
         }
@@ -434,7 +403,7 @@ std::vector<CloseCase> AllCloseCases()
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayEnd, testing::ValuesIn(AllCloseCases()),
                          [](const auto& info) {
                              const bool ok = info.param.way == CloseBy::OkButton;
-                             return LabelOf(info.param.display) +
+                             return std::string(info.param.display.name) +
                                     (ok ? "_ByOk" : "_ByCloseControl");
                          });
 

@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -30,9 +29,6 @@ constexpr Rgb kLightRed = Rgb::FromHex(0xFF0000);
 constexpr int kTwipsPerPixel = 15;
 constexpr Size kDrawingArea{4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel};
 constexpr Size kAboutClient{4680 / kTwipsPerPixel, 2160 / kTwipsPerPixel};
-// The OK button: 1920, 1440, 855 x 375 twips.
-constexpr Point kOkButtonCentre{(1920 + 855 / 2) / kTwipsPerPixel,
-                                (1440 + 375 / 2) / kTwipsPerPixel};
 constexpr int kColourItems = 15;
 
 std::string Describe(const std::optional<Rect>& rect)
@@ -138,15 +134,7 @@ std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
 // What a window manager's minimize does (ICCCM: WM_CHANGE_STATE to IconicState).
 void Iconify(const VirtualDisplay& display, XWindow window)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = display.Intern("WM_CHANGE_STATE");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = IconicState;
-    XSendEvent(display.Connection(), display.Root(), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    display.Sync();
+    display.Windows().SendToRoot(window, "WM_CHANGE_STATE", {IconicState, 0, 0, 0, 0});
 }
 
 class Zorv2 : public E2eTest {
@@ -592,7 +580,7 @@ TEST_F(Zorv2, ClosingTheDialogClosesOnlyItAndAboutOpensItAfresh)
         } else if (c.byKey) {
             Input().Tap("o");
         } else {
-            Input().ClickAt(dialog, kOkButtonCentre);
+            PressAboutOk(Desktop());
         }
         Windows().WaitUntilNoWindow("About");
 
@@ -627,7 +615,7 @@ TEST_F(Zorv2, ClosedMainWindowLeavesTheDialogAndTheProgramEndsWithIt)
         if (c.byWindowManager) {
             Windows().Close(dialog);
         } else {
-            Input().ClickAt(dialog, kOkButtonCentre);
+            PressAboutOk(Desktop());
         }
         EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();
         EXPECT_EQ(app->Stderr(), "");
@@ -721,28 +709,6 @@ TEST_F(Zorv2, MinimizedAndRestoredThePictureIsErased)
     WaitUntil([&] { return Windows().Viewable(main); }, "the window to be back");
     LocateArea();
     WaitForBlankArea("the picture to be erased");
-}
-
-TEST(Zorv2WithoutADisplay, SaysSoInOneLineNamingTheDisplayAndFails)
-{
-    // Unset, there is no name to give, but the line still says what is missing.
-    const struct {
-        std::optional<std::string> display;
-        std::string named;
-    } cases[] = {{std::nullopt, "display"}, {":987", ":987"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.display.value_or("DISPLAY unset"));
-        const RunResult result = RunToEnd(ZORV2_PATH, {.display = c.display});
-        EXPECT_EQ(result.status, ExitStatus::Exited(1));
-        EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1)
-            << result.stderrText;
-        EXPECT_TRUE(result.stderrText.ends_with("\n")) << result.stderrText;
-        std::string lower = result.stderrText;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-        EXPECT_NE(lower.find(c.named), std::string::npos) << result.stderrText;
-        EXPECT_EQ(result.stdoutText, "");
-    }
 }
 
 } // namespace

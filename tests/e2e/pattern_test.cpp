@@ -41,11 +41,8 @@ struct ColourItem {
 constexpr ColourItem kLightRed{"Light Red", 12, Rgb::FromHex(0xFF0000)};
 constexpr ColourItem kLightGreen{"Light Green", 10, Rgb::FromHex(0x00FF00)};
 
-// The About dialog's OK button, designed in twips; the harness's server runs at 96 dpi, 15
-// twips to the pixel.
+// The harness's server runs at 96 dpi: 15 twips to the pixel.
 constexpr int kTwipsPerPixel = 15;
-constexpr Point kOkButtonCentre{(1920 + 855 / 2) / kTwipsPerPixel,
-                                 (1440 + 375 / 2) / kTwipsPerPixel};
 
 // The pixel that the window layer draws a coordinate on: the nearest, halves up.
 int PixelOf(double coordinate)
@@ -243,13 +240,13 @@ public:
     }
 
     // The user brings the dialog to the front, wherever it is, and clicks its OK button.
-    void PressOk(XWindow dialog)
+    void BringForwardAndPressOk(XWindow dialog)
     {
         WindowInspector windows = Desktop().Windows();
         windows.Activate(dialog);
         WaitUntil([&] { return windows.ClientsStacking().back() == dialog; },
                   "the dialog in front");
-        Desktop().Input().ClickAt(dialog, kOkButtonCentre);
+        PressAboutOk(Desktop());
     }
 
     // The drawing area once `holds` is true of it and nothing has changed for a while.
@@ -609,7 +606,7 @@ TEST_F(PatternWindow, AboutOpensOneDialogWhichOkClosesAlone)
     const int largest = geometry.LargestRadius();
     Desktop().Screen().WaitForPixel({area.x + c.x - largest, area.y + c.y}, kBrightWhite);
 
-    PressOk(dialog);
+    BringForwardAndPressOk(dialog);
     windows.WaitUntilNoWindow("About");
     EXPECT_EQ(windows.VisibleTopLevels("zorv1"), (std::vector<XWindow>{main}));
     EXPECT_FALSE(app->TryWaitExit(500ms).has_value()) << "zorv1 ended with the dialog";
@@ -619,7 +616,7 @@ TEST_F(PatternWindow, AboutOpensOneDialogWhichOkClosesAlone)
     About();
     const XWindow again = windows.WaitForWindow("About");
     EXPECT_EQ(windows.VisibleTopLevels("About").size(), 1u);
-    PressOk(again);
+    BringForwardAndPressOk(again);
     windows.WaitUntilNoWindow("About");
 
     windows.Close(main);
@@ -639,7 +636,7 @@ TEST_F(PatternWindow, ClosedWithTheDialogOpenItRunsUntilTheDialogCloses)
     EXPECT_FALSE(app->TryWaitExit(500ms).has_value()) << "zorv1 ended with its main window";
     EXPECT_EQ(windows.VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
 
-    PressOk(dialog);
+    BringForwardAndPressOk(dialog);
     EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();
     EXPECT_EQ(app->Stderr(), "");
 }
@@ -668,13 +665,7 @@ void WaitForWindowManager(const VirtualDisplay& display)
 {
     Display* dpy = display.Connection();
     const Window probe = XCreateSimpleWindow(dpy, display.Root(), 0, 0, 1, 1, 0, 0, 0);
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = probe;
-    request.xclient.message_type = display.Intern("_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    XSendEvent(dpy, display.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
+    display.Windows().SendToRoot(probe, "_NET_REQUEST_FRAME_EXTENTS", {0, 0, 0, 0, 0});
     const Atom extents = display.Intern("_NET_FRAME_EXTENTS");
     WaitUntil(
         [&] {

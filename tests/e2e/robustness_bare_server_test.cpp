@@ -11,11 +11,11 @@
 namespace robustness {
 namespace {
 
-class BareServer : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {};
+class BareServer : public E2eTest, public ::testing::WithParamInterface<Program> {};
 
 TEST_P(BareServer, MainWindowIsMappedNamedAndActivated)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     StartDesktop({.windowManager = false});
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
@@ -25,7 +25,7 @@ TEST_P(BareServer, MainWindowIsMappedNamedAndActivated)
     EXPECT_EQ(windows.Class(main), (WindowClass{program.name, className}));
     ScreenReader screen = Desktop().Screen();
 
-    if (program.kind == Kind::Menu) {
+    if (program.kind == ProgramKind::Menu) {
         EXPECT_TRUE(windows.Viewable(main));
         // The main window has the keys from the start: Alt+A opens the dialog, which takes
         // them over. Keys sent before the program has taken the focus would go elsewhere.
@@ -57,7 +57,8 @@ TEST_P(BareServer, MainWindowIsMappedNamedAndActivated)
     EXPECT_EQ(app.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, BareServer, ::testing::ValuesIn(AllPrograms()), RowName);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, BareServer, ::testing::ValuesIn(AllPrograms()),
+                         ProgramTestName);
 
 } // namespace
 } // namespace robustness

@@ -56,8 +56,7 @@ TEST_F(CloseAtAwkwardMoments, PatternWindowClosedWhileCrystalWaitsInItsPump)
         if (aboutOpen) {
             EXPECT_TRUE(app.Running()) << "the About dialog keeps the program running: "
                                        << app.Stderr();
-            const XWindow about = windows.WaitForWindow("About");
-            input.ClickAt(about, OkButton(windows.Geometry(about).Dimensions()));
+            PressAboutOk(Desktop());
         }
         EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
         EXPECT_EQ(app.Stderr(), "");
@@ -71,7 +70,7 @@ TEST_F(CloseAtAwkwardMoments, DisplayMainWindowClosedByTheWindowManagerEndsIt)
 {
     for (const char* name : {"zorv5", "zorv9", "zorv6"}) {
         for (const bool aboutOpen : {false, true}) {
-            const ProgramRow& program = ProgramNamed(name);
+            const Program& program = ProgramNamed(name);
             SCOPED_TRACE(std::string(name) + (aboutOpen ? " with the About dialog open" : ""));
             StartDesktop({});
             ChildProcess& app = Launch(program.path);
@@ -114,7 +113,7 @@ class AboutClosedWhileDrawing : public E2eTest,
 
 TEST_P(AboutClosedWhileDrawing, EndsTheProgramAtOnce)
 {
-    const ProgramRow& program = ProgramNamed(GetParam().program);
+    const Program& program = ProgramNamed(GetParam().program);
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption);
@@ -129,7 +128,7 @@ TEST_P(AboutClosedWhileDrawing, EndsTheProgramAtOnce)
     ASSERT_TRUE(StillChanging(reader, {screen.x, screen.y, 300, 300}))
         << program.name << " had stopped drawing before the dialog was closed";
     if (GetParam().byOkButton) {
-        Desktop().Input().ClickAt(about, OkButton(windows.Geometry(about).Dimensions()));
+        PressAboutOk(Desktop());
     } else {
         windows.Close(about);
     }

@@ -69,11 +69,11 @@ void ExpectStillDrawing(const ScreenReader& screen, const Rect& area, const std:
     screen.WaitUntil(area, [&](const Image& now) { return now != before; }, what);
 }
 
-class DisplayFlood : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {};
+class DisplayFlood : public E2eTest, public ::testing::WithParamInterface<Program> {};
 
 TEST_P(DisplayFlood, KeepsOneAboutDialogThatStillAnswers)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption);
@@ -124,7 +124,7 @@ TEST_P(DisplayFlood, KeepsOneAboutDialogThatStillAnswers)
                            std::string(program.name) + " drawing behind the dialog");
     }
 
-    Desktop().Input().ClickAt(about, OkButton(windows.Geometry(about).Dimensions()));
+    PressAboutOk(Desktop());
     EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
     EXPECT_EQ(app.Stderr(), "");
 }
@@ -132,13 +132,13 @@ TEST_P(DisplayFlood, KeepsOneAboutDialogThatStillAnswers)
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayFlood,
                          ::testing::Values(ProgramNamed("zorv5"), ProgramNamed("zorv9"),
                                            ProgramNamed("zorv6")),
-                         RowName);
+                         ProgramTestName);
 
 // The menu programs: menu commands by their access keys, painting drags, clicks on the
 // drawing area, About now and then, and the window resized by the window manager in the
 // middle of it all. Most commands arrive while an earlier one is still drawing, so those of
 // zorv1 land inside "Cr&ystal"'s pumps.
-class MenuFlood : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {
+class MenuFlood : public E2eTest, public ::testing::WithParamInterface<Program> {
 protected:
     // The Color menu, which both programs share: one of its sixteen items by the keyboard.
     static int ChooseColour(Flood& flood, int i)
@@ -221,7 +221,7 @@ protected:
 
 TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption);
@@ -320,7 +320,8 @@ TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuPrograms, MenuFlood,
-                         ::testing::Values(ProgramNamed("zorv2"), ProgramNamed("zorv1")), RowName);
+                         ::testing::Values(ProgramNamed("zorv2"), ProgramNamed("zorv1")),
+                         ProgramTestName);
 
 } // namespace
 } // namespace robustness

@@ -59,14 +59,14 @@ void KeepFreedMemory()
     setenv("MALLOC_MMAP_THRESHOLD_", "33554432", 1); // large blocks from the heap too
 }
 
-class DisplayLongRun : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {
+class DisplayLongRun : public E2eTest, public ::testing::WithParamInterface<Program> {
 protected:
     void SetUp() override { KeepFreedMemory(); }
 };
 
 TEST_P(DisplayLongRun, DrawingForAMinuteKeepsTheMemory)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption);
@@ -87,7 +87,8 @@ TEST_P(DisplayLongRun, DrawingForAMinuteKeepsTheMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayLongRun,
-                         ::testing::Values(ProgramNamed("zorv5"), ProgramNamed("zorv6")), RowName);
+                         ::testing::Values(ProgramNamed("zorv5"), ProgramNamed("zorv6")),
+                         ProgramTestName);
 
 class LongRun : public E2eTest {
 protected:

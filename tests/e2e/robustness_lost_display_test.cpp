@@ -3,6 +3,8 @@
 
 #include "tests/e2e/robustness_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <iostream>
 
@@ -11,7 +13,7 @@ namespace {
 
 // Puts the program in the middle of its work: painting, a crystal, the tunnel's frames, the
 // dots, the circles' timer with the About dialog open.
-void StartWorking(const ProgramRow& program, VirtualDisplay& desktop, XWindow main)
+void StartWorking(const Program& program, VirtualDisplay& desktop, XWindow main)
 {
     InputDriver input = desktop.Input();
     WindowInspector windows = desktop.Windows();
@@ -32,11 +34,11 @@ void StartWorking(const ProgramRow& program, VirtualDisplay& desktop, XWindow ma
     // zorv9 and zorv6 draw from the start.
 }
 
-class LostDisplay : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {};
+class LostDisplay : public E2eTest, public ::testing::WithParamInterface<Program> {};
 
 TEST_P(LostDisplay, ServerKilledWhileRunningEndsWithOneLine)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption);
@@ -60,11 +62,12 @@ TEST_P(LostDisplay, ServerKilledWhileRunningEndsWithOneLine)
     EXPECT_NE(lines[0].find(displayName), std::string::npos) << lines[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, LostDisplay, ::testing::ValuesIn(AllPrograms()), RowName);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, LostDisplay, ::testing::ValuesIn(AllPrograms()),
+                         ProgramTestName);
 
 // Without a display: DISPLAY unset, or naming a server that does not exist.
 struct NoDisplayCase {
-    ProgramRow program;
+    Program program;
     std::optional<std::string> display;
 };
 
@@ -83,16 +86,19 @@ TEST_P(NoDisplay, SaysSoOnOneLineAndEndsWithStatusOne)
     EXPECT_EQ(result.stdoutText, "");
     const auto lines = Lines(result.stderrText);
     ASSERT_EQ(lines.size(), 1u) << result.stderrText;
+    EXPECT_TRUE(result.stderrText.ends_with("\n")) << result.stderrText;
     EXPECT_NE(lines[0].find(c.program.name), std::string::npos) << lines[0];
-    if (c.display) {
-        EXPECT_NE(lines[0].find(*c.display), std::string::npos) << lines[0];
-    }
+    // Unset, there is no name to give, but the line still says what is missing.
+    std::string lower = lines[0];
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    EXPECT_NE(lower.find(c.display.value_or("display")), std::string::npos) << lines[0];
 }
 
 std::vector<NoDisplayCase> NoDisplayCases()
 {
     std::vector<NoDisplayCase> cases;
-    for (const ProgramRow& row : AllPrograms()) {
+    for (const Program& row : AllPrograms()) {
         cases.push_back({row, std::nullopt});
         cases.push_back({row, ":4093"}); // no server listens there
     }

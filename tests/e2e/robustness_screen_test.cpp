@@ -21,7 +21,7 @@ constexpr Size kSmaller{800, 600};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-class ScreenResize : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {
+class ScreenResize : public E2eTest, public ::testing::WithParamInterface<Program> {
 protected:
     VirtualDisplay& Nested()
     {
@@ -57,7 +57,7 @@ bool DrawnBeyond(const Image& image, Rgb background)
 
 TEST_P(ScreenResize, ProgramFollowsTheNewSize)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     VirtualDisplay& nested = Nested();
     const WindowInspector windows = nested.Windows();
     const ScreenReader screen = nested.Screen();
@@ -68,7 +68,7 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
     const std::string name = program.name;
     const auto active = [&] { return windows.ActiveWindow() == main; };
 
-    if (program.kind == Kind::Display) {
+    if (program.kind == ProgramKind::Display) {
         windows.WaitUntil(main, [](const Rect& r) { return r.Dimensions() == kStart; },
                           "the display covering the screen");
         const Rgb background = name == "zorv9" ? kWhite : kBlack;
@@ -104,10 +104,7 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
                              name + " drawing on after the screen shrank");
         }
         EXPECT_EQ(windows.VisibleTopLevels("About").size(), 1u);
-        const XWindow about = windows.WaitForWindow("About");
-        const Rect dialog = windows.Geometry(about);
-        const Point ok = OkButton(dialog.Dimensions());
-        input.ClickAt(Point{dialog.x + ok.x, dialog.y + ok.y});
+        PressAboutOk(nested);
     } else {
         windows.WaitUntil(main, [](const Rect& r) { return r.width == kStart.width; },
                           "the maximized window");
@@ -154,7 +151,8 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
     EXPECT_EQ(app.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, ScreenResize, ::testing::ValuesIn(AllPrograms()), RowName);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ScreenResize, ::testing::ValuesIn(AllPrograms()),
+                         ProgramTestName);
 
 } // namespace
 } // namespace robustness

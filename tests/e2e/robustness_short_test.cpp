@@ -11,7 +11,7 @@
 namespace robustness {
 namespace {
 
-class ShortPass : public E2eTest, public ::testing::WithParamInterface<ProgramRow> {
+class ShortPass : public E2eTest, public ::testing::WithParamInterface<Program> {
 protected:
     void MenuCommand(const std::string& menu, std::initializer_list<std::string> keys)
     {
@@ -29,8 +29,7 @@ protected:
     {
         WindowInspector windows = Desktop().Windows();
         Desktop().Input().Chord({"Alt_L", "a"});
-        const XWindow about = windows.WaitForWindow("About");
-        Desktop().Input().ClickAt(about, OkButton(windows.Geometry(about).Dimensions()));
+        PressAboutOk(Desktop());
         windows.WaitUntilNoWindow("About");
         windows.Activate(main);
         WaitUntil([&] { return windows.ActiveWindow() == main; }, "the main window active");
@@ -93,7 +92,7 @@ protected:
         WaitUntil([&] { return windows.ClientsStacking().back() == about; },
                   "the About dialog back in front");
         if (byOkButton) {
-            Desktop().Input().ClickAt(about, OkButton(windows.Geometry(about).Dimensions()));
+            PressAboutOk(Desktop());
         } else {
             windows.Close(about);
         }
@@ -103,11 +102,11 @@ protected:
 
 TEST_P(ShortPass, RunsToItsNormalEndWithNothingOnStandardError)
 {
-    const ProgramRow& program = GetParam();
+    const Program& program = GetParam();
     ChildProcess& app = Launch(program.path);
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption);
-    if (program.kind == Kind::Menu) {
+    if (program.kind == ProgramKind::Menu) {
         windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
         WaitUntil([&] { return windows.ActiveWindow() == main; }, "the main window active");
     }
@@ -122,7 +121,8 @@ TEST_P(ShortPass, RunsToItsNormalEndWithNothingOnStandardError)
     EXPECT_EQ(app.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, ShortPass, ::testing::ValuesIn(AllPrograms()), RowName);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ShortPass, ::testing::ValuesIn(AllPrograms()),
+                         ProgramTestName);
 
 } // namespace
 } // namespace robustness

@@ -9,39 +9,6 @@
 
 namespace robustness {
 
-const std::vector<ProgramRow>& AllPrograms()
-{
-    // zorv9's main window bears the caption "zorv1" and zorv6's "Form1", by design.
-    static const std::vector<ProgramRow> rows{
-        {"zorv2", ZORV2_PATH, "zorv2", Kind::Menu},
-        {"zorv1", ZORV1_PATH, "zorv1", Kind::Menu},
-        {"zorv5", ZORV5_PATH, "zorv5", Kind::Display},
-        {"zorv9", ZORV9_PATH, "zorv1", Kind::Display},
-        {"zorv6", ZORV6_PATH, "Form1", Kind::Display},
-    };
-    return rows;
-}
-
-const ProgramRow& ProgramNamed(const std::string& name)
-{
-    for (const ProgramRow& row : AllPrograms()) {
-        if (row.name == name) {
-            return row;
-        }
-    }
-    Fail("no program named " + name);
-}
-
-std::string RowName(const ::testing::TestParamInfo<ProgramRow>& info)
-{
-    return info.param.name;
-}
-
-void PrintTo(const ProgramRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 Flood::Flood(const VirtualDisplay& display) : dpy_(XOpenDisplay(display.Name().c_str()))
 {
     if (dpy_ == nullptr) {

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the robustness tests share: the five programs as a table, input sent faster than the
-// harness's one-event-at-a-time driver (a flood), and the checks on a program's standard
-// error.
+// What the robustness tests share: input sent faster than the harness's one-event-at-a-time
+// driver (a flood), and the checks on a program's standard error.
 
 #include "tests/e2e/support/E2e.h"
 
@@ -16,29 +15,6 @@
 namespace robustness {
 
 using namespace e2e;
-
-enum class Kind { Menu, Display };
-
-struct ProgramRow {
-    const char* name;        // the executable, and the name in its error messages
-    const char* path;        // from the build
-    const char* mainCaption; // the main window's caption, as the window manager sees it
-    Kind kind;
-};
-
-const std::vector<ProgramRow>& AllPrograms();
-const ProgramRow& ProgramNamed(const std::string& name);
-// For GoogleTest's parameter names.
-std::string RowName(const ::testing::TestParamInfo<ProgramRow>& info);
-void PrintTo(const ProgramRow& row, std::ostream* out);
-
-// The centre of the About dialog's OK button in its client area, from the dialog's size: both
-// are designed in twips (the client 4680 x 2160, the button's centre at 2347, 1627), and the
-// pixels a twip takes depend on the server's resolution.
-inline Point OkButton(Size dialog)
-{
-    return {dialog.width * (1920 + 855 / 2) / 4680, dialog.height * (1440 + 375 / 2) / 2160};
-}
 
 // Synthetic input on a connection of its own, sent in batches without waiting for the server
 // after each event: thousands of events in a few seconds. Keys and buttons go where the

@@ -127,6 +127,9 @@ public:
     void RequestFullscreen(XWindow window, bool fullscreen) const;
     void RequestGeometry(XWindow window, Rect rect) const;  // _NET_MOVERESIZE_WINDOW
     void RequestSize(XWindow window, Size size) const;      // _NET_MOVERESIZE_WINDOW, size only
+    // Any such message: a client message about `window` to the root, where the window manager
+    // takes it (EWMH, ICCCM), its five items given; returns once the server has sent it on.
+    void SendToRoot(XWindow window, const std::string& message, const long (&data)[5]) const;
 
     // Waits until `holds(Geometry(window))`.
     template <class Predicate>
@@ -146,7 +149,6 @@ public:
 
 private:
     static std::string Describe(const Rect& r);
-    void SendToRoot(XWindow window, const std::string& message, const long (&data)[5]) const;
 
     const VirtualDisplay& display;
 };
