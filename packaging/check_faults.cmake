@@ -1,6 +1,7 @@
-# Runs the installed-tree check over a small hand-made tree: program `good` is installed
-# correctly, program `bad` has one fault of each kind, and a stray file lies in bin.
-# The check must fail, name every fault of `bad`, and find nothing wrong with `good`.
+# Runs the installed-tree check over a small hand-made tree and control area: program `good`
+# is installed correctly, program `bad` has one fault of each kind, a stray file lies in
+# bin, and the control area has a maintainer script and lacks the shared libraries.
+# The check must fail, name every fault, and find nothing wrong with `good`.
 #   cmake -DCHECK_SCRIPT=check_install.cmake -DWORK_DIR=dir -P check_faults.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -8,8 +9,20 @@ set(root ${WORK_DIR}/root)
 set(bin_dir ${root}/usr/bin)
 set(applications_dir ${root}/usr/share/applications)
 set(icons_dir ${root}/usr/share/icons/hicolor/scalable/apps)
+set(man_dir ${root}/usr/share/man/man1)
+set(metainfo_dir ${root}/usr/share/metainfo)
+set(control ${WORK_DIR}/control)
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${bin_dir} ${applications_dir} ${icons_dir})
+file(MAKE_DIRECTORY ${bin_dir} ${applications_dir} ${icons_dir} ${man_dir} ${metainfo_dir} ${control})
+
+# Writes a manual page compressed, as installed.
+function(write_page name text)
+  file(WRITE ${man_dir}/${name}.1 "${text}")
+  execute_process(COMMAND gzip -9 -n ${man_dir}/${name}.1 RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress ${man_dir}/${name}.1")
+  endif()
+endfunction()
 
 file(WRITE ${bin_dir}/good "#!/bin/sh\n")
 file(CHMOD ${bin_dir}/good PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -27,7 +40,34 @@ StartupWMClass=good
 file(WRITE ${icons_dir}/good.svg
   "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><circle cx=\"4\" cy=\"4\" r=\"3\"/></svg>\n")
 
-# `bad` has no executable. Its entry lacks the required key Name, so desktop-file-validate
+write_page(good [[.TH GOOD 1 2026-01-01 "good 1" "test programs"
+.SH NAME
+good \- a correctly installed program
+.SH DESCRIPTION
+It does nothing.
+.SH SEE ALSO
+.BR bad (1)
+]])
+file(WRITE ${metainfo_dir}/org.example.good.metainfo.xml [[<?xml version="1.0" encoding="UTF-8"?>
+<component type="desktop-application">
+  <id>org.example.good</id>
+  <metadata_license>MIT</metadata_license>
+  <project_license>MIT</project_license>
+  <name>good</name>
+  <summary>A correctly installed program</summary>
+  <description><p>It does nothing at all. It is the correctly installed program of a test, whose metainfo the validator must find nothing to say about.</p></description>
+  <launchable type="desktop-id">good.desktop</launchable>
+  <url type="homepage">https://www.example.org/good/</url>
+  <developer_name>The developers of good</developer_name>
+  <content_rating type="oars-1.1"/>
+  <releases><release version="1" date="2026-01-01"/></releases>
+</component>
+]])
+file(WRITE ${control}/control "Package: pkg\nVersion: 1\nDepends: libc6 (>= 2.34), libfltk-images1.3 (>= 1.3.3)\n")
+file(WRITE ${control}/postinst "#!/bin/sh\n")
+
+# `bad` has no executable, a manual page with an unknown request and no SEE ALSO, and a
+# metainfo without summary. Its entry lacks the required key Name, so desktop-file-validate
 # rejects it.
 file(WRITE ${applications_dir}/bad.desktop "[Desktop Entry]
 Type=Application
@@ -41,16 +81,43 @@ StartupWMClass=Bad
 file(WRITE ${icons_dir}/bad.svg
   "<svg xmlns=\"http://www.w3.org/2000/svg\"><circle cx=\"4\" cy=\"4\" r=\"3\"></svg>\n")
 
+write_page(bad [[.TH BAD 1 2026-01-01 "bad 1" "test programs"
+.SH NAME
+bad \- a program installed with faults
+.SH DESCRIPTION
+.XX an unknown request
+]])
+
+file(WRITE ${metainfo_dir}/org.example.bad.metainfo.xml [[<?xml version="1.0" encoding="UTF-8"?>
+<component type="desktop-application">
+  <id>org.example.bad</id>
+  <metadata_license>MIT</metadata_license>
+  <name>bad</name>
+  <launchable type="desktop-id">bad.desktop</launchable>
+</component>
+]])
+
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -DPROGRAMS=good,bad -DROOT=${root} -P ${CHECK_SCRIPT}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAMS=good,bad -DROOT=${root} -DCONTROL=${control} -P ${CHECK_SCRIPT}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 
 set(failures "")
+
+# Adds to `failures` each pattern that `output` of `check` does not match.
+function(expect_reported check output)
+  foreach(expected IN LISTS ARGN)
+    if(NOT output MATCHES "${expected}")
+      list(APPEND failures "${check} did not report: ${expected}")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 if(status EQUAL 0)
   list(APPEND failures "the check passed a tree with faults")
 endif()
-foreach(expected
+expect_reported("the installed-tree check" "${output}"
     "problem: bad: no executable"
     "problem: bad: Exec is 'bad --now', not bad"
     "problem: bad: Exec 'bad --now' names no installed program"
@@ -60,13 +127,46 @@ foreach(expected
     "problem: bad: Categories 'Utility;' lack the main category Graphics"
     "problem: bad: desktop-file-validate rejects"
     "problem: bad: icon [^\n]*/bad.svg is not well-formed XML"
-    "problem: stray file [^\n]*/usr/bin/stray")
-  if(NOT output MATCHES "${expected}")
-    list(APPEND failures "the check did not report: ${expected}")
-  endif()
-endforeach()
-if(output MATCHES "problem: good:")
+    "problem: bad: manual page [^\n]*/bad.1.gz renders with warnings"
+    "problem: bad: manual page [^\n]*/bad.1.gz does not name good\\(1\\) under SEE ALSO"
+    "problem: appstreamcli validate-tree rejects"
+    "E: org.example.bad:[^\n]*summary-missing"
+    "problem: stray file [^\n]*/usr/bin/stray"
+    "problem: the package does not depend on libfltk1.3"
+    "problem: the package does not depend on libstdc\\+\\+6"
+    "problem: the package has a postinst file")
+if(output MATCHES "problem: good:|org.example.good")
   list(APPEND failures "the check found a problem with the correctly installed program")
+endif()
+
+# A package table and a control file that differ both ways; build-essential and
+# debhelper-compat are no difference.
+file(WRITE ${WORK_DIR}/packages "# step package needed by
+build   build-essential  the compiler
+build   cmake            the build
+build   libonly-dev      a library the control file lacks
+test    libtest-dev      a test step package, not a build dependency
+")
+file(WRITE ${WORK_DIR}/debian-control "Source: pkg
+Build-Depends: debhelper-compat (= 13),
+ cmake (>= 3.25),
+ libextra-dev [amd64],
+Standards-Version: 4.6.2
+")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DPACKAGES=${WORK_DIR}/packages -DCONTROL=${WORK_DIR}/debian-control
+    -P ${DEPENDS_SCRIPT}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("${output}")
+if(status EQUAL 0)
+  list(APPEND failures "the Build-Depends check passed lists that differ")
+endif()
+string(REGEX REPLACE "[ \n]+" " " output "${output}")
+expect_reported("the Build-Depends check" "${output}"
+    "libonly-dev is in the build step of [^ ]*packages but not in the Build-Depends"
+    "libextra-dev is in the Build-Depends of [^ ]*debian-control but not in the build step")
+if(output MATCHES "build-essential|debhelper|cmake is|libtest-dev")
+  list(APPEND failures "the Build-Depends check reported a package that is no difference")
 endif()
 
 if(failures)

@@ -1,11 +1,13 @@
 # Checks an installed tree: for each program of PROGRAMS (a comma list) its executable,
-# its desktop entry and its icon under ROOT/usr. With BUILD_DIR set, the build is first
-# installed afresh into ROOT as DESTDIR. Every problem is reported, then the check fails.
-#   cmake -DPROGRAMS=a,b -DROOT=dir [-DBUILD_DIR=build] -P check_install.cmake
+# desktop entry, icon, manual page and AppStream metainfo under ROOT/usr, and nothing else
+# there but PACKAGE's copyright and changelog. With CONTROL, the package's control area
+# (dpkg-deb -e), also what the package depends on and that it runs no maintainer scripts.
+# Every problem is reported, then the check fails.
+#   cmake -DPROGRAMS=a,b -DROOT=dir [-DPACKAGE=name] [-DCONTROL=dir] -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT PROGRAMS OR NOT ROOT)
-  message(FATAL_ERROR "usage: cmake -DPROGRAMS=a,b -DROOT=dir [-DBUILD_DIR=build] -P ${CMAKE_CURRENT_LIST_FILE}")
+  message(FATAL_ERROR "usage: cmake -DPROGRAMS=a,b -DROOT=dir [-DPACKAGE=name] [-DCONTROL=dir] -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 string(REPLACE "," ";" programs "${PROGRAMS}")
 
@@ -13,22 +15,15 @@ set(prefix ${ROOT}/usr)
 set(bin_dir ${prefix}/bin)
 set(applications_dir ${prefix}/share/applications)
 set(icons_dir ${prefix}/share/icons/hicolor/scalable/apps)
+set(man_dir ${prefix}/share/man/man1)
+set(metainfo_dir ${prefix}/share/metainfo)
 set(problems "")
+set(expected_files "")
 
 macro(problem text)
   message("problem: ${text}")
   list(APPEND problems "${text}")
 endmacro()
-
-if(BUILD_DIR)
-  file(REMOVE_RECURSE ${ROOT})
-  set(ENV{DESTDIR} ${ROOT})
-  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
-    RESULT_VARIABLE install_result OUTPUT_VARIABLE install_output ERROR_VARIABLE install_output)
-  if(NOT install_result EQUAL 0)
-    message(FATAL_ERROR "cmake --install ${BUILD_DIR} into DESTDIR ${ROOT} failed:\n${install_output}")
-  endif()
-endif()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(NOT DESKTOP_FILE_VALIDATE)
@@ -38,6 +33,14 @@ find_program(XMLLINT xmllint)
 find_program(PYTHON3 python3)
 if(NOT XMLLINT AND NOT PYTHON3)
   problem("neither xmllint nor python3 is installed, so the icons cannot be parsed")
+endif()
+find_program(MAN man)
+if(NOT MAN)
+  problem("man is not installed (Debian package man-db)")
+endif()
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT APPSTREAMCLI)
+  problem("appstreamcli is not installed (Debian package appstream)")
 endif()
 
 # Reads the keys of the [Desktop Entry] group of `file` into entry_<key>.
@@ -149,22 +152,88 @@ foreach(program IN LISTS programs)
       problem("${program}: icon ${icon} ${svg_fault}")
     endif()
   endif()
-endforeach()
 
-# Nothing but the table's files in the three folders.
-function(report_stray_files folder suffix)
-  list(TRANSFORM programs APPEND "${suffix}" OUTPUT_VARIABLE expected)
-  file(GLOB found RELATIVE ${folder} ${folder}/*)
-  foreach(name IN LISTS found)
-    if(NOT name IN_LIST expected)
-      problem("stray file ${folder}/${name}")
+  set(page ${man_dir}/${program}.1.gz)
+  list(APPEND expected_files ${bin_dir}/${program} ${entry} ${icon} ${page})
+  if(NOT EXISTS ${page})
+    problem("${program}: no manual page ${page}")
+  elseif(MAN)
+    # Rendered with every warning on: a page that renders with warnings shows its reader
+    # a fault too.
+    execute_process(COMMAND ${MAN} --warnings -E UTF-8 -l ${page}
+      RESULT_VARIABLE status OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
+    if(NOT status EQUAL 0 OR warnings)
+      problem("${program}: manual page ${page} renders with warnings:\n${warnings}")
+    endif()
+    if(NOT rendered MATCHES "NAME\n +${program} - ")
+      problem("${program}: manual page ${page} has no NAME line for ${program}")
+    endif()
+    string(REGEX REPLACE ".*SEE ALSO" "" see_also "${rendered}")
+    foreach(other IN LISTS programs)
+      if(NOT other STREQUAL program AND NOT see_also MATCHES "${other}\\(1\\)")
+        problem("${program}: manual page ${page} does not name ${other}(1) under SEE ALSO")
+      endif()
+    endforeach()
+  endif()
+
+  # The metainfo that launches the program's desktop entry.
+  file(GLOB metainfo_files ${metainfo_dir}/*.metainfo.xml)
+  set(metainfo "")
+  foreach(file IN LISTS metainfo_files)
+    file(READ ${file} text)
+    if(text MATCHES "<launchable type=\"desktop-id\">${program}.desktop</launchable>")
+      list(APPEND metainfo ${file})
     endif()
   endforeach()
-  set(problems "${problems}" PARENT_SCOPE)
-endfunction()
-report_stray_files(${bin_dir} "")
-report_stray_files(${applications_dir} .desktop)
-report_stray_files(${icons_dir} .svg)
+  list(LENGTH metainfo count)
+  if(count EQUAL 0)
+    problem("${program}: no metainfo in ${metainfo_dir} launches ${program}.desktop")
+  elseif(count GREATER 1)
+    problem("${program}: several metainfo files launch ${program}.desktop: ${metainfo}")
+  endif()
+  list(APPEND expected_files ${metainfo})
+endforeach()
+
+# The metainfo files pass the validator with no remark at all, the pedantic ones included;
+# the network is not asked, so the screenshots' addresses are only checked for their form.
+if(APPSTREAMCLI AND EXISTS ${metainfo_dir})
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --pedantic --no-net --no-color ${ROOT}
+    RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  if(NOT status EQUAL 0 OR report MATCHES "(^|\n) *[EWIP]: ")
+    problem("appstreamcli validate-tree rejects the metainfo under ${ROOT}:\n${report}")
+  endif()
+endif()
+
+# Nothing but the table's files, and the package's own two documents.
+if(PACKAGE)
+  list(APPEND expected_files ${prefix}/share/doc/${PACKAGE}/copyright
+    ${prefix}/share/doc/${PACKAGE}/changelog.gz)
+endif()
+file(GLOB_RECURSE found_files LIST_DIRECTORIES false ${ROOT}/*)
+foreach(file IN LISTS found_files)
+  if(NOT file IN_LIST expected_files)
+    problem("stray file ${file}")
+  endif()
+endforeach()
+
+if(CONTROL)
+  # Linked as the distribution links: the shared toolkit and C++ library, as dpkg-shlibdeps
+  # found them in the programs.
+  file(STRINGS ${CONTROL}/control depends REGEX "^Depends:")
+  foreach(library libfltk1.3 libstdc\\+\\+6)
+    if(NOT depends MATCHES "[:,] *${library} ")
+      string(REPLACE "\\" "" library "${library}")
+      problem("the package does not depend on ${library}: ${depends}")
+    endif()
+  endforeach()
+  # The menu's and the icons' caches are refreshed by dpkg triggers of the packages that
+  # own them; a script of the package's own could leave something behind on removal.
+  foreach(script preinst postinst prerm postrm config triggers conffiles)
+    if(EXISTS ${CONTROL}/${script})
+      problem("the package has a ${script} file")
+    endif()
+  endforeach()
+endif()
 
 if(problems)
   message(FATAL_ERROR "the installed tree under ${ROOT} has the problems listed above")
