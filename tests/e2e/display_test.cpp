@@ -105,20 +105,6 @@ protected:
         return out.str();
     }
 
-    // Fails as soon as `holds` does not, checking for the whole span: what must not happen.
-    template <class Predicate>
-    void HoldsFor(Duration span, Predicate holds, const std::string& broken,
-                  std::source_location where = std::source_location::current())
-    {
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!holds()) {
-                Fail(broken, where);
-            }
-            std::this_thread::sleep_for(kPollInterval);
-        }
-    }
-
     void ExpectNoDialogFor(Duration span, const std::string& after,
                            std::source_location where = std::source_location::current())
     {

@@ -684,16 +684,19 @@ void WaitForWindowManager(const VirtualDisplay& display)
     display.Sync();
 }
 
-// The window manager's close request reaches the program while a dropdown is open; the program
-// ends once the menu has been dismissed.
-TEST_F(PatternWindow, CloseRequestedWhileAMenuIsOpenIsNotLost)
+// The window manager's close request reaches the program while a dropdown is open: the
+// program waits with the dropdown open, and ends once the menu has been dismissed.
+TEST_F(PatternWindow, CloseRequestedWhileAMenuIsOpenWaitsUntilTheMenuCloses)
 {
     Start();
     OpenMenu("i");
     Desktop().Windows().Close(main);
     // The window manager passes the request on before it answers the next one, so the program
-    // has it queued ahead of the Escape below.
+    // has it queued from here on, ahead of the Escape below.
     WaitForWindowManager(Desktop());
+    HoldsFor(
+        Scaled(700ms), [&] { return app->Running() && OpenDropdown(Desktop()).has_value(); },
+        "zorv1 ended, or its dropdown closed, while the menu was still open");
     Desktop().Input().Tap("Escape");
 
     EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();

@@ -58,4 +58,19 @@ void WaitUntil(Predicate done, const std::string& what, Duration timeout = Defau
     WaitUntil(done, what, timeout, [] { return std::string(); }, where);
 }
 
+// What must not happen: polls `holds` for the whole `span`, failing with `broken` as soon as
+// it does not hold.
+template <class Predicate>
+void HoldsFor(Duration span, Predicate holds, const std::string& broken,
+              std::source_location where = std::source_location::current())
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!holds()) {
+            Fail(broken, where);
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
 } // namespace e2e

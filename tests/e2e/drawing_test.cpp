@@ -1,0 +1,145 @@
+// The layer's drawing operations each drawn alone, by a form of the tests' own
+// (tests/e2e/drawing), and read back from the screen pixel for pixel. In the real programs
+// one operation's change can reach the screen on another's (zorv9's diamonds mark the whole
+// window changed every frame); here nothing else is drawn.
+
+#include "tests/e2e/support/E2e.h"
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+constexpr Rgb kBackground{0, 0, 0};
+constexpr Rgb kPen{255, 255, 0};
+constexpr Rgb kCircle{0, 255, 255};
+
+// What the picture must be after a click: empty when it is, else what differs.
+using Expected = std::function<std::string(const Image&)>;
+
+// Every pixel `lit` names in `colour`, every other one the background.
+Expected Exactly(Rgb colour, std::function<bool(int x, int y)> lit)
+{
+    return [colour, lit](const Image& image) {
+        int wrong = 0;
+        std::ostringstream first;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const Rgb want = lit(x, y) ? colour : kBackground;
+                if (image.At(x, y) != want && wrong++ < 5) {
+                    first << " (" << x << ", " << y << ") is " << image.At(x, y) << " not "
+                          << want << ";";
+                }
+            }
+        }
+        return wrong == 0 ? std::string()
+                          : std::to_string(wrong) + " pixels differ:" + first.str();
+    };
+}
+
+// A circle of one pixel's pen about (cx, cy): every pixel of the colour within a pixel of
+// the radius, the figure the same mirrored about both axes and about the diagonal, reaching
+// the radius on each axis, and nothing else drawn.
+Expected Ring(Rgb colour, int cx, int cy, int radius)
+{
+    return [=](const Image& image) {
+        std::ostringstream wrong;
+        int ringPixels = 0;
+        const auto onRing = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < image.Width() && y < image.Height() &&
+                   image.At(x, y) == colour;
+        };
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const Rgb pixel = image.At(x, y);
+                if (pixel == kBackground) {
+                    continue;
+                }
+                const int dx = x - cx;
+                const int dy = y - cy;
+                if (pixel != colour) {
+                    wrong << " (" << x << ", " << y << ") is " << pixel << ";";
+                } else if (std::abs(std::hypot(dx, dy) - radius) > 1.0) {
+                    wrong << " (" << x << ", " << y << ") lies off the circle;";
+                } else if (!onRing(cx - dx, y) || !onRing(x, cy - dy) ||
+                           !onRing(cx + dy, cy + dx)) {
+                    wrong << " (" << x << ", " << y << ") has no mirror image;";
+                }
+                ++ringPixels;
+                if (wrong.tellp() > 200) {
+                    return wrong.str();
+                }
+            }
+        }
+        for (const auto& [x, y] : {std::pair{cx - radius, cy}, std::pair{cx + radius, cy},
+                                   std::pair{cx, cy - radius}, std::pair{cx, cy + radius}}) {
+            if (!onRing(x, y)) {
+                wrong << " (" << x << ", " << y << ") on an axis is not drawn;";
+            }
+        }
+        return wrong.str().empty() ? std::string()
+                                   : std::to_string(ringPixels) + " pixels drawn:" + wrong.str();
+    };
+}
+
+// The form's figures (tests/e2e/drawing/DrawingForm.cpp), in its drawing area's pixels.
+const Expected kLine = Exactly(kPen, [](int x, int y) { return y == 50 && x >= 40 && x <= 140; });
+const Expected kDot = Exactly(kPen, [](int x, int y) { return x == 100 && y == 100; });
+// An outline, not filled.
+const Expected kBox = Exactly(kPen, [](int x, int y) {
+    const bool across = x >= 40 && x <= 200 && (y == 60 || y == 160);
+    const bool down = y >= 60 && y <= 160 && (x == 40 || x == 200);
+    return across || down;
+});
+const Expected kCircleRing = Ring(kCircle, 160, 120, 50);
+const Expected kNothing = Exactly(kPen, [](int, int) { return false; });
+
+struct DrawingCase {
+    const char* operation; // the form's argument
+    // The picture after each click.
+    std::vector<Expected> afterClick;
+};
+
+void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.operation; }
+
+class DrawingOperation : public E2eTest, public testing::WithParamInterface<DrawingCase> {};
+
+TEST_P(DrawingOperation, ReachesTheScreenAloneAndExactly)
+{
+    const DrawingCase& c = GetParam();
+    Launch(E2E_DRAWING_FORM_PATH, {c.operation});
+    WindowInspector windows = Desktop().Windows();
+    const XWindow main = windows.WaitForWindow("Drawing");
+    const Rect area = windows.Geometry(main);
+    ASSERT_EQ(area.Dimensions(), (Size{320, 240}));
+    WaitUntil([&] { return windows.ActiveWindow() == main; }, "the window active");
+    ScreenReader screen = Desktop().Screen();
+    screen.WaitUntil(area, [](const Image& i) { return kNothing(i).empty(); },
+                     "the window shown, all background");
+
+    for (std::size_t click = 0; click < c.afterClick.size(); ++click) {
+        SCOPED_TRACE(testing::Message() << "click " << click + 1);
+        // Clear of every figure, though the pointer is not part of the picture read back.
+        Desktop().Input().ClickAt(main, {300, 220});
+        std::string differences;
+        WaitUntil([&] { return (differences = c.afterClick[click](screen.Grab(area))).empty(); },
+                  std::string("the ") + c.operation + "'s picture", DefaultTimeout(),
+                  [&] { return "; last seen: " + differences; });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layer, DrawingOperation,
+                         testing::Values(DrawingCase{"line", {kLine}},
+                                         DrawingCase{"dot", {kDot}},
+                                         DrawingCase{"box", {kBox}},
+                                         DrawingCase{"circle", {kCircleRing}},
+                                         // A box first, so that there is something to erase.
+                                         DrawingCase{"erase", {kBox, kNothing}}),
+                         [](const auto& info) { return std::string(info.param.operation); });
+
+} // namespace
