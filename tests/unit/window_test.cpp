@@ -63,6 +63,21 @@ TEST(RandomSequence, GivesExactSinglesBelowOneAndTheSameSequenceEveryTime)
     EXPECT_GT(distinct.size(), 99000u);
 }
 
+TEST(RandomSequence, FillsTheWholeIntervalEvenly)
+{
+    // Sixteen equal parts of [0, 1), each with its share of the values.
+    constexpr int parts = 16;
+    constexpr int values = 160000;
+    int counts[parts] = {};
+    RandomSequence sequence;
+    for (int i = 0; i < values; ++i) {
+        ++counts[static_cast<int>(sequence.Next() * parts)];
+    }
+    for (int part = 0; part < parts; ++part) {
+        EXPECT_NEAR(counts[part], values / parts, values / parts / 10) << "part " << part;
+    }
+}
+
 // A form with a design and nothing else, for the layer's own behaviour.
 class PlainForm : public Form {
 public:
@@ -183,6 +198,32 @@ TEST_F(LayerTest, PenStartsBlackOnePixelAndWidthsBelowOneDrawAsOne)
     EXPECT_EQ(platform.ops[4].pen, (Pen{PaletteColor(10), 7}));
     EXPECT_EQ(form.PenColor(), PaletteColor(12));
     EXPECT_EQ(form.PenWidth(), 7);
+}
+
+TEST_F(LayerTest, EveryOperationDrawsAPenWidthBelowOneAsOne)
+{
+    PlainForm& form = ShowForm<PlainForm>();
+    form.SetPixelScale();
+    const struct {
+        const char* name;
+        void (*draw)(PlainForm&);
+    } operations[] = {
+        {"line", [](PlainForm& f) { f.DrawLine(0, 0, 10, 10); }},
+        {"line on from the current point", [](PlainForm& f) { f.DrawLineTo(20, 5); }},
+        {"box", [](PlainForm& f) { f.DrawBox(0, 0, 5, 5); }},
+        {"point", [](PlainForm& f) { f.PlotPoint(2, 2); }},
+        {"point in a colour", [](PlainForm& f) { f.PlotPoint(2, 2, PaletteColor(10)); }},
+        {"circle", [](PlainForm& f) { f.DrawCircle(50, 50, 20, PaletteColor(9)); }},
+    };
+    for (const std::int16_t width : {0, -1, -32768}) {
+        for (const auto& operation : operations) {
+            form.SetPenWidth(width);
+            platform.ops.clear();
+            operation.draw(form);
+            ASSERT_EQ(platform.ops.size(), 1u) << operation.name;
+            EXPECT_EQ(platform.ops[0].pen.width, 1) << operation.name << " at width " << width;
+        }
+    }
 }
 
 TEST_F(LayerTest, DrawLineToStartsAtTheCurrentPoint)
