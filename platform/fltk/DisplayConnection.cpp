@@ -35,10 +35,12 @@ int OnRefusedRequest(Display* display, XErrorEvent* error)
     return 0;
 }
 
-// The atoms the toolkit and the window-manager hints intern one round trip each as the
-// display opens. Interned together first, they come from Xlib's cache after that.
+// The atoms the toolkit, Xlib's window properties and the window-manager hints intern one
+// round trip each as the display opens and the first windows map. Interned together first,
+// they come from Xlib's cache after that. Which they are is the toolkit's own business: the
+// layer's tests check that none is missing with the toolkit installed.
 const char* const startAtoms[] = {
-    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
     "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
     "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
     "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
@@ -89,9 +91,10 @@ bool OpenToolkitDisplay(const char* programName)
                  False, atoms);
     // The toolkit opens its input method here. In a UTF-8 locale that parses the locale's
     // whole compose table and has the server open a font for every character set of the
-    // locale: 25 ms and more at every start. In the C locale it takes a few. Keys still give
-    // the same text (it comes from their keysyms, in UTF-8); only compose sequences that make
-    // a character outside Latin-1 no longer compose, and no program reads characters.
+    // locale, at every start; in the C locale it does neither (bench/RESULTS.md, change 3).
+    // Keys still give the same text (it comes from their keysyms, in UTF-8); only compose
+    // sequences that make a character outside Latin-1 no longer compose, and no program
+    // reads characters.
     const std::string userLocale = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "C");
     XSetLocaleModifiers("");

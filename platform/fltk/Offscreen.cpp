@@ -1,3 +1,10 @@
+// The retained canvas is a small graphics layer of its own on raw Xlib: a pixmap, two
+// graphics contexts (one to draw, one to copy), clipping to the drawing area, and a cache of
+// what the drawing context holds so that no request repeats. The toolkit's own offscreen
+// and drawing calls would do the same through its shared context, setting clip and style
+// anew at every turn; measured against them, this halved the X server's work per dot
+// (bench/RESULTS.md, change 1). So the primitives here are Xlib's, not the toolkit's.
+
 #include "platform/fltk/Offscreen.h"
 
 #include <FL/fl_draw.H>
