@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/fltk/DeviceUnits.h"
-#include "platform/fltk/FontWarmUp.h"
 
 namespace {
 
@@ -52,12 +51,8 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
                     (design.menu.empty() ? 0 : menuBarPixels)),
       gate_(listener, [this] { Fl::delete_widget(this); }), services_(services),
       settings_{design.border, design.maximized, design.showInTaskbar, design.minButton},
-      menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels),
-      showsText_(!design.menu.empty() || !design.labels.empty() || !design.buttons.empty())
+      menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels)
 {
-    if (showsText_) {
-        font_warm_up::Start();
-    }
     copy_label(design.caption.c_str());
     callback(&DesignWindow::OnCloseRequest, this);
     const Fl_Color background = BackgroundOf(design);
@@ -108,9 +103,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
 
 DesignWindow::~DesignWindow()
 {
-    StopTimers();
-    Fl::remove_timeout(&DesignWindow::DeliverActivation, this);
-    Fl::remove_timeout(&DesignWindow::DeliverCloseAfterGrab, this);
+    // Its timeouts went when it closed, which it did before the toolkit deletes it.
     clear(); // the widgets go before the menu table and the gate they point to
 }
 
@@ -155,23 +148,20 @@ void DesignWindow::StartTimers(const std::vector<TimerDesign>& timers)
             continue;
         }
         Timer& started = timers_.emplace_back(Timer{{&gate_, timer.onTimer}, timer.intervalMs / 1000.0});
-        Fl::add_timeout(started.seconds, &DesignWindow::OnTimer, &started);
+        services_.timeouts.AddRepeating(started.seconds, &DesignWindow::OnTimer, &started);
     }
 }
 
 void DesignWindow::StopTimers()
 {
     for (Timer& timer : timers_) {
-        Fl::remove_timeout(&DesignWindow::OnTimer, &timer);
+        services_.timeouts.Remove(&DesignWindow::OnTimer, &timer);
     }
 }
 
 void DesignWindow::OnTimer(void* data)
 {
     auto& timer = *static_cast<Timer*>(data);
-    // Rearmed first, from the time it was due: the period does not drift with the
-    // handler's work.
-    Fl::repeat_timeout(timer.seconds, &DesignWindow::OnTimer, data);
     timer.command.gate->Dispatch(
         [&](WindowListener& form) { form.Command(timer.command.handler); });
 }
@@ -232,23 +222,14 @@ void DesignWindow::ShowFirst()
 void DesignWindow::Close()
 {
     StopTimers();
-    Fl::remove_timeout(&DesignWindow::DeliverActivation, this);
-    Fl::remove_timeout(&DesignWindow::DeliverCloseAfterGrab, this);
+    services_.timeouts.Remove(&DesignWindow::DeliverActivation, this);
+    services_.timeouts.Remove(&DesignWindow::DeliverCloseAfterGrab, this);
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
     }
     services_.liveAreas.Remove(*area_);
     hide();
     gate_.Close();
-}
-
-void DesignWindow::draw()
-{
-    // Text needs the font configuration, read on its own thread since the display opened.
-    if (showsText_) {
-        font_warm_up::WaitUntilRead();
-    }
-    Fl_Window::draw();
 }
 
 void DesignWindow::resize(int x, int y, int width, int height)
@@ -284,7 +265,7 @@ void DesignWindow::BecameActive()
     // dispatch: the form's handler may run a long loop that pumps events.
     if (!activationPending_) {
         activationPending_ = true;
-        Fl::add_timeout(0.0, &DesignWindow::DeliverActivation, this);
+        services_.timeouts.Add(0.0, &DesignWindow::DeliverActivation, this);
     }
 }
 
@@ -292,7 +273,7 @@ void DesignWindow::CloseRequestedDuringGrab()
 {
     if (!closePending_) {
         closePending_ = true;
-        Fl::add_timeout(0.0, &DesignWindow::DeliverCloseAfterGrab, this);
+        services_.timeouts.Add(0.0, &DesignWindow::DeliverCloseAfterGrab, this);
     }
 }
 
@@ -302,7 +283,7 @@ void DesignWindow::DeliverCloseAfterGrab(void* data)
     // Closing the window under its own open dropdown would pull the menu from under the
     // toolkit: wait until the menu has closed.
     if (Fl::grab() != nullptr) {
-        Fl::repeat_timeout(0.02, &DesignWindow::DeliverCloseAfterGrab, data);
+        window.services_.timeouts.Add(0.02, &DesignWindow::DeliverCloseAfterGrab, data);
         return;
     }
     window.closePending_ = false;

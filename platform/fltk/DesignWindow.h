@@ -10,6 +10,7 @@
 #include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/ListenerGate.h"
 #include "platform/fltk/MenuTable.h"
+#include "platform/fltk/Timeouts.h"
 #include "platform/fltk/WindowManagerHints.h"
 #include "platform/fltk/WindowWatcher.h"
 
@@ -28,6 +29,7 @@ public:
         const WindowManagerHints& hints;
         WindowWatcher& watcher;
         LiveAreas& liveAreas;
+        Timeouts& timeouts;
     };
 
     DesignWindow(const FormDesign& design, WindowListener& listener, Services services);
@@ -40,7 +42,6 @@ public:
     void Close();
 
     void resize(int x, int y, int width, int height) override;
-    void draw() override;
 
 private:
     struct Settings {
@@ -93,7 +94,6 @@ private:
     std::deque<Timer> timers_;
     std::deque<Command> buttonCommands_;
     XResourceId xid_ = 0;
-    const bool showsText_;
     bool activationPending_ = false;
     bool closePending_ = false;
 };

@@ -44,18 +44,21 @@ std::unique_ptr<PlatformWindow> FltkPlatform::CreateWindow(const FormDesign& des
                                                            WindowListener& listener)
 {
     // The toolkit owns the window; the form's handle closes it.
-    auto* window = new DesignWindow(design, listener, {twipsPerPixel_, hints_, watcher_, liveAreas_});
+    auto* window = new DesignWindow(design, listener,
+                                    {twipsPerPixel_, hints_, watcher_, liveAreas_, timeouts_});
     return std::make_unique<FltkWindow>(*window);
 }
 
 void FltkPlatform::PumpEvents()
 {
-    // Timers, input, other windows' handlers and what was drawn all run or show in here.
-    // A full turn of the toolkit also asks the system whether anything else waits, one
-    // call more per pump than drawing needs: a loop that pumps after every dot would spend
-    // a fifth of its time there. So between full turns, at most a millisecond apart, a pump
-    // shows what was drawn, sends it and reads what the server sent; input read makes the
-    // turn full at once, and timers are at most that millisecond late.
+    // Every pump runs the timers and deferred deliveries that are due.
+    timeouts_.RunDue();
+    // Input, other windows' handlers and what was drawn run or show in a full turn of the
+    // toolkit, which also asks the system whether anything else waits: one call more per
+    // pump than drawing needs, paid at every dot by a loop that pumps after each
+    // (bench/RESULTS.md, change 4). So between full turns, at most fullTurnInterval apart,
+    // a pump copies what was drawn, sends it and reads what the server sent; anything read
+    // makes the turn full at once.
     const auto now = std::chrono::steady_clock::now();
     if (now - lastFullTurn_ < fullTurnInterval) {
         liveAreas_.CopyChanged();

@@ -5,6 +5,7 @@
 #include "common/window/Numbers.h"
 #include "common/window/Platform.h"
 #include "platform/fltk/DrawingArea.h"
+#include "platform/fltk/Timeouts.h"
 #include "platform/fltk/WindowManagerHints.h"
 #include "platform/fltk/WindowWatcher.h"
 
@@ -33,6 +34,7 @@ private:
     WindowManagerHints hints_;
     WindowWatcher watcher_;
     LiveAreas liveAreas_;
+    Timeouts timeouts_;
     RandomSequence random_;
     std::chrono::steady_clock::time_point lastFullTurn_;
 };

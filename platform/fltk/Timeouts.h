@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// The layer's timeouts: the forms' timers and the deliveries it defers to the top of the
+// loop (activation, a close request that came during a menu). The layer keeps when each is
+// due and runs it itself, from a pump that finds it due as from the toolkit's loop, which
+// one toolkit timeout wakes when the first falls due.
+class Timeouts {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Callback = void (*)(void* data);
+
+    Timeouts() = default;
+    Timeouts(const Timeouts&) = delete;
+    Timeouts& operator=(const Timeouts&) = delete;
+    ~Timeouts();
+
+    // Runs the callback once, seconds from now, unless removed first.
+    void Add(double seconds, Callback callback, void* data);
+    // Runs the callback every period. Each run is due a period after the one before, so the
+    // period does not drift with the handlers' work; a run later than a whole period is not
+    // made up.
+    void AddRepeating(double period, Callback callback, void* data);
+    void Remove(Callback callback, void* data);
+
+    // Runs what is due by now, each once, earliest first. A callback may add and remove
+    // timeouts and pump events (which runs this again, inside).
+    void RunDue();
+
+private:
+    struct Entry {
+        Callback callback;
+        void* data;
+        Clock::duration period; // zero: once
+        Clock::time_point due;
+        std::uint64_t id;
+    };
+
+    void Insert(Clock::duration delay, Clock::duration period, Callback callback, void* data);
+    // Sets the toolkit's one timeout for the first due, or none.
+    void WakeAtFirstDue();
+    static void OnToolkitTimeout(void* timeouts);
+
+    std::vector<Entry> entries_;
+    std::uint64_t nextId_ = 0;
+};
