@@ -7,6 +7,12 @@ namespace circles {
 
 namespace {
 
+const FormDesign design = FullScreenDesign({
+    .caption = "zorv5",
+    .background = MakeColor(0, 0, 0),
+    .timers = {{"Timer1", 100, true, &Form2::Timer1_Timer}},
+});
+
 // In double, so that a component rounds on the exact product: in single precision a
 // product just above a half could round to the half and then to the even side.
 std::int16_t ColorComponent(float random)
@@ -15,6 +21,11 @@ std::int16_t ColorComponent(float random)
 }
 
 } // namespace
+
+const FormDesign& Form2::Design() const
+{
+    return design;
+}
 
 void Form2::Timer1_Timer()
 {
@@ -34,5 +45,11 @@ void Form2::Timer1_Timer()
     // The circle carries its own colour; the pen keeps its colour and its width of 1.
     DrawCircle(x, y, radius, MakeColor(red, green, blue));
 }
+
+// The inputs zorv5 answers, whatever their arguments.
+void Form2::Form_KeyDown(std::int16_t, std::int16_t) { ShowAbout(); }
+void Form2::Form_KeyPress(std::int16_t) { ShowAbout(); }
+void Form2::Form_MouseDown(std::int16_t, std::int16_t, float, float) { ShowAbout(); }
+void Form2::Form_MouseUp(std::int16_t, std::int16_t, float, float) { ShowAbout(); }
 
 } // namespace circles

@@ -7,6 +7,21 @@
 
 namespace points {
 
+namespace {
+
+// The caption is the About form's name too; the two have nothing to do with each other.
+const FormDesign design = FullScreenDesign({
+    .caption = "Form1",
+    .background = MakeColor(0, 0, 0),
+});
+
+} // namespace
+
+const FormDesign& Form2::Design() const
+{
+    return design;
+}
+
 void Form2::Form_Activate()
 {
     SetPixelScale();
@@ -24,5 +39,9 @@ void Form2::Form_Activate()
         PumpEvents();
     }
 }
+
+// The inputs zorv6 answers, whatever their arguments.
+void Form2::Form_Click() { ShowAbout(); }
+void Form2::Form_KeyPress(std::int16_t) { ShowAbout(); }
 
 } // namespace points

@@ -10,6 +10,12 @@ namespace tunnel {
 
 namespace {
 
+// Not a slip: this window's caption is "zorv1".
+const FormDesign design = FullScreenDesign({
+    .caption = "zorv1",
+    .background = MakeColor(255, 255, 255),
+});
+
 constexpr int lastFrame = 1000;
 
 // Step k of frame f, for rectangles and diamonds alike. Never 15, the white background.
@@ -19,6 +25,11 @@ Color StepColor(std::int16_t k, int f)
 }
 
 } // namespace
+
+const FormDesign& TunnelForm::Design() const
+{
+    return design;
+}
 
 void TunnelForm::Form_Activate()
 {
@@ -47,5 +58,11 @@ void TunnelForm::Form_Activate()
     }
     PumpEvents();
 }
+
+// The inputs zorv9 answers, whatever their arguments.
+void TunnelForm::Form_KeyPress(std::int16_t) { ShowAbout(); }
+void TunnelForm::Form_KeyUp(std::int16_t, std::int16_t) { ShowAbout(); }
+void TunnelForm::Form_MouseDown(std::int16_t, std::int16_t, float, float) { ShowAbout(); }
+void TunnelForm::Form_MouseUp(std::int16_t, std::int16_t, float, float) { ShowAbout(); }
 
 } // namespace tunnel
