@@ -13,7 +13,15 @@
 
 namespace {
 
-constexpr int menuBarPixels = 25;
+// The menu bar and the controls' text, 25 and 14 pixels at 96 dpi, follow the resolution as
+// the windows do: a window at 192 dpi looks as at 96, only larger.
+constexpr int menuBarTwips = 375;
+constexpr int textTwips = 210;
+
+int MenuBarPixels(const FormDesign& design, double twipsPerPixel)
+{
+    return design.menu.empty() ? 0 : PixelsFromTwips(menuBarTwips, twipsPerPixel);
+}
 
 Fl_Color BackgroundOf(const FormDesign& design)
 {
@@ -48,10 +56,11 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
                            Services services)
     : Fl_Window(ClientPixels(design.clientWidth, services.twipsPerPixel),
                 ClientPixels(design.clientHeight, services.twipsPerPixel) +
-                    (design.menu.empty() ? 0 : menuBarPixels)),
+                    MenuBarPixels(design, services.twipsPerPixel)),
       gate_(listener, [this] { Fl::delete_widget(this); }), services_(services),
       settings_{design.border, design.maximized, design.showInTaskbar, design.minButton},
-      menuBarHeight_(design.menu.empty() ? 0 : menuBarPixels)
+      menuBarHeight_(MenuBarPixels(design, services.twipsPerPixel)),
+      textSize_(PixelsFromTwips(textTwips, services.twipsPerPixel))
 {
     copy_label(design.caption.c_str());
     callback(&DesignWindow::OnCloseRequest, this);
@@ -65,6 +74,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
     if (!design.menu.empty()) {
         menuTable_ = std::make_unique<MenuTable>(design.menu, gate_);
         menuBar_ = new Fl_Menu_Bar(0, 0, clientWidth, menuBarHeight_);
+        menuBar_->textsize(textSize_); // its dropdowns' items too
         menuBar_->menu(menuTable_->items());
     }
     const bool fixedSize = design.border == Border::FixedDialog;
@@ -84,6 +94,9 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
         size_range(w(), h(), w(), h());
         break;
     case Border::Sizable:
+        // As small as the window manager lets the user make it; the toolkit's own minimum
+        // would keep the drawing area at 100 pixels or more.
+        size_range(1, 1);
         break;
     }
     if (design.border == Border::Borderless && design.maximized) {
@@ -121,6 +134,7 @@ void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel,
         auto* box = new Fl_Box(FL_FLAT_BOX, control.x, control.y, control.width, control.height,
                                nullptr);
         box->copy_label(PlainLabel(label.text).c_str());
+        box->labelsize(textSize_);
         box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
         box->color(background);
         control.widget = box;
@@ -131,6 +145,7 @@ void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel,
         // A plain button: its '&' letter and Space press it, Enter does not.
         auto* widget = new Fl_Button(control.x, control.y, control.width, control.height);
         widget->copy_label(button.caption.c_str());
+        widget->labelsize(textSize_);
         widget->callback(&DesignWindow::OnButton,
                          &buttonCommands_.emplace_back(Command{&gate_, button.onClick}));
         control.widget = widget;

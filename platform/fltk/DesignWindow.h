@@ -87,6 +87,7 @@ private:
     Services services_;
     Settings settings_;
     int menuBarHeight_;
+    int textSize_;
     std::unique_ptr<MenuTable> menuTable_;
     Fl_Menu_Bar* menuBar_ = nullptr;
     DrawingArea* area_ = nullptr;

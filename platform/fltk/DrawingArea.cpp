@@ -95,6 +95,30 @@ int DrawingArea::handle(int event)
     }
 }
 
+int DrawingArea::TakeDragMotion(void* xevent, void*)
+{
+    constexpr unsigned heldButtons = Button1Mask | Button2Mask | Button3Mask;
+    const XEvent& x = *static_cast<const XEvent*>(xevent);
+    if (x.type != MotionNotify || (x.xmotion.state & heldButtons) == 0 ||
+        Fl::grab() != nullptr) {
+        return 0;
+    }
+    auto* area = dynamic_cast<DrawingArea*>(Fl::pushed());
+    if (area == nullptr || area->window() == nullptr || !area->window()->shown() ||
+        fl_xid(area->window()) != x.xmotion.window) {
+        return 0;
+    }
+    // The event as the toolkit would have given it: its state bits are X's, moved up.
+    Fl::e_x = x.xmotion.x;
+    Fl::e_y = x.xmotion.y;
+    Fl::e_x_root = x.xmotion.x_root;
+    Fl::e_y_root = x.xmotion.y_root;
+    Fl::e_state = static_cast<int>(x.xmotion.state << 16);
+    fl_event_time = x.xmotion.time;
+    area->HandleMouse(FL_DRAG);
+    return 1;
+}
+
 int DrawingArea::HandleMouse(int event)
 {
     const float x = LocalX();

@@ -45,6 +45,12 @@ public:
     int handle(int event) override;
     void resize(int x, int y, int width, int height) override;
 
+    // The toolkit merges the moves it reads in one go into one, and a button released right
+    // after drops the last of them: a fast drag would lose marks. Seeing every event first
+    // (a system handler), this gives a drag in an area each of its moves as the server sent
+    // them.
+    static int TakeDragMotion(void* xevent, void*);
+
 private:
     void MarkChanged(const PixelRect& changed) { changed_.Add(changed); }
     int HandleMouse(int event);

@@ -5,33 +5,54 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/fltk/DesignWindow.h"
 #include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/DeviceUnits.h"
 #include "platform/fltk/FltkWindow.h"
+#include "platform/fltk/KeyRouting.h"
 
 namespace {
 
-double ServerTwipsPerPixel()
+// The server's resolution as the core protocol gives it, from the screen's size in pixels and
+// millimetres (what the fonts' library itself takes where the desktop gives none); 0 where
+// the server gives no size.
+double ServerDpi()
 {
-    float horizontal = 0;
-    float vertical = 0;
-    Fl::screen_dpi(horizontal, vertical);
-    return TwipsPerPixelForDpi((horizontal + vertical) / 2);
+    const int screen = fl_screen;
+    const double millimetres =
+        DisplayWidthMM(fl_display, screen) + DisplayHeightMM(fl_display, screen);
+    if (millimetres <= 0) {
+        return 0;
+    }
+    const double pixels = DisplayWidth(fl_display, screen) + DisplayHeight(fl_display, screen);
+    return pixels * 25.4 / millimetres;
+}
+
+// The desktop's resolution (the X resources as the connection opened) before the server's.
+double ScreenTwipsPerPixel()
+{
+    const char* resources = XResourceManagerString(fl_display);
+    const std::optional<double> desktopDpi =
+        resources != nullptr ? XftDpiFromResources(resources) : std::nullopt;
+    return TwipsPerPixelForDpi(ResolutionDpi(desktopDpi, ServerDpi()));
 }
 
 } // namespace
 
-FltkPlatform::FltkPlatform() : twipsPerPixel_(ServerTwipsPerPixel()), hints_(fl_display)
+FltkPlatform::FltkPlatform() : twipsPerPixel_(ScreenTwipsPerPixel()), hints_(fl_display)
 {
     // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
     // alike, before it redraws its widgets.
     Fl::add_check(&FltkPlatform::CopyChangedAtTurn, this);
+    Fl::add_system_handler(&DrawingArea::TakeDragMotion, nullptr);
+    RouteKeysAsDesktopsDo();
 }
 
 FltkPlatform::~FltkPlatform()
 {
+    Fl::remove_system_handler(&DrawingArea::TakeDragMotion);
     Fl::remove_check(&FltkPlatform::CopyChangedAtTurn, this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 // Pure translations of key names and captions.
@@ -29,6 +30,29 @@ inline char AccessKey(std::string_view caption)
             continue;
         }
         return (next >= 'A' && next <= 'Z') ? static_cast<char>(next - 'A' + 'a') : next;
+    }
+    return 0;
+}
+
+// The Latin letter a key carries on a US keyboard, by the key's place (its XKB name: "AC01"
+// is the first key of the home row); 0 for keys that carry no letter there.
+inline char LatinLetterAtKey(std::string_view keyName)
+{
+    struct Row {
+        std::string_view prefix;
+        std::string_view letters;
+    };
+    constexpr std::array<Row, 3> rows{
+        {{"AD", "qwertyuiop"}, {"AC", "asdfghjkl"}, {"AB", "zxcvbnm"}}};
+    if (keyName.size() != 4 || keyName[2] < '0' || keyName[2] > '9' || keyName[3] < '0' ||
+        keyName[3] > '9') {
+        return 0;
+    }
+    const std::size_t place = static_cast<std::size_t>((keyName[2] - '0') * 10 + keyName[3] - '0');
+    for (const Row& row : rows) {
+        if (keyName.starts_with(row.prefix) && place >= 1 && place <= row.letters.size()) {
+            return row.letters[place - 1];
+        }
     }
     return 0;
 }

@@ -1,20 +1,25 @@
 // zorv2 as a user meets it: its window as the window manager sees it, marks read back from the
-// screen after mouse drags, the menus driven from the keyboard and the mouse, the About dialog's
-// life, and how the program ends.
+// screen after mouse drags, the menus driven from the keyboard (on Latin and other layouts) and
+// the mouse, keys kept to the active window, the About dialog's life, and how the program ends.
 
 #include "tests/e2e/support/E2e.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -709,6 +714,201 @@ TEST_F(Zorv2, MinimizedAndRestoredThePictureIsErased)
     WaitUntil([&] { return Windows().Viewable(main); }, "the window to be back");
     LocateArea();
     WaitForBlankArea("the picture to be erased");
+}
+
+TEST_F(Zorv2, KeysTypedIntoTheActiveWindowNeverReachTheWindowUnderThePointer)
+{
+    // Each case: which window is active, where the pointer rests, keys that would change the
+    // window under the pointer, then keys the active window answers, which prove the first
+    // ones were handled (keys are handled in order).
+    struct Case {
+        std::string what;
+        bool dialogActive;
+        std::vector<std::string> keys;
+        std::vector<std::string> proof;
+        std::function<void()> proofSeen;
+    };
+    StartRestored();
+    const std::vector<Point> marks = {{40, 40}, {120, 80}};
+    const Case cases[] = {
+        {"the dialog active, the pointer over the picture: C&lear and the brush stay",
+         true,
+         {"Alt+l", "Alt+b", "5"},
+         {"o"},
+         [&] { Windows().WaitUntilNoWindow("About"); }},
+        {"the main window active, the pointer over OK: the dialog stays",
+         false,
+         {"Alt+o"},
+         {"Alt+l"},
+         [&] { WaitForBlankArea("C&lear to erase the picture"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitUntilActive(main);
+        const XWindow dialog = OpenAbout();
+        Drag({{30, 30}, marks[0], marks[1]}); // the main window works behind the dialog
+        WaitForMarks(marks, kBrightWhite);
+        const XWindow active = c.dialogActive ? dialog : main;
+        Windows().Activate(active);
+        WaitUntilActive(active);
+        if (c.dialogActive) {
+            Input().MoveTo(main, InClient({200, 150}));
+        } else {
+            Input().MoveTo(dialog, AboutOkCentre(Desktop(), dialog));
+        }
+
+        for (const auto* keys : {&c.keys, &c.proof}) {
+            for (const std::string& key : *keys) {
+                if (key.size() == 1) {
+                    Input().Tap(key);
+                } else {
+                    AltKey(key.substr(4)); // "Alt+l"
+                }
+            }
+        }
+        c.proofSeen();
+
+        EXPECT_TRUE(app->Running());
+        if (c.dialogActive) {
+            const Image picture = Screen().WaitUntilStill(area);
+            for (const Point& p : marks) {
+                EXPECT_EQ(picture.At(p.x, p.y), kBrightWhite) << "the picture was erased";
+            }
+            Windows().Activate(main);
+            WaitUntilActive(main);
+            const Point next{200, 120};
+            Dab(next);
+            EXPECT_TRUE(IsMark(WaitForMarks({next}, kBrightWhite), next, 3, kBrightWhite))
+                << "the brush changed";
+        } else {
+            EXPECT_EQ(Windows().VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
+            Windows().Close(dialog);
+            Windows().WaitUntilNoWindow("About");
+        }
+    }
+}
+
+// Keys as a user's keyboard sends them: the keys at fixed places, whatever the layout makes
+// of them.
+class PhysicalKeys {
+public:
+    // The places of the named keys, read while the server still has its US layout.
+    PhysicalKeys(const VirtualDisplay& display, std::vector<std::string> names) : display(display)
+    {
+        for (const std::string& name : names) {
+            codes.emplace_back(name, XKeysymToKeycode(display.Connection(),
+                                                      XStringToKeysym(name.c_str())));
+        }
+    }
+
+    void Chord(const std::vector<std::string>& names) const
+    {
+        for (const std::string& name : names) {
+            Send(name, true);
+        }
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            Send(*name, false);
+        }
+    }
+
+private:
+    void Send(const std::string& name, bool down) const
+    {
+        const auto found = std::find_if(codes.begin(), codes.end(),
+                                        [&](const auto& code) { return code.first == name; });
+        ASSERT_NE(found, codes.end()) << name;
+        XTestFakeKeyEvent(display.Connection(), found->second, down ? True : False, CurrentTime);
+        display.Sync();
+        std::this_thread::sleep_for(20ms);
+    }
+
+    const VirtualDisplay& display;
+    std::vector<std::pair<std::string, unsigned>> codes;
+};
+
+TEST_F(Zorv2, AccessKeysWorkOnEveryLayoutByTheKeysLatinLetters)
+{
+    const struct {
+        std::string layout;
+        int group; // the layout group in use: 0 is the first named
+    } cases[] = {{"us", 0}, {"ru", 0}, {"us,ru", 0}, {"us,ru", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout + ", group " + std::to_string(c.group));
+        VirtualDisplay& display = StartDesktop({});
+        const PhysicalKeys keys(display, {"Alt_L", "a", "b", "c", "l", "o", "5", "Escape"});
+        ChildProcess setxkbmap("setxkbmap",
+                               {.args = {"-layout", c.layout}, .display = display.Name()});
+        ASSERT_EQ(setxkbmap.WaitExit(), ExitStatus::Exited(0)) << setxkbmap.Stderr();
+        XkbLockGroup(display.Connection(), XkbUseCoreKbd, static_cast<unsigned>(c.group));
+        display.Sync();
+        XkbStateRec state{};
+        XkbGetState(display.Connection(), XkbUseCoreKbd, &state);
+        ASSERT_EQ(state.group, c.group);
+
+        StartRestored();
+        const std::vector<Point> marks = {{40, 40}, {120, 80}};
+        Drag({{30, 30}, marks[0], marks[1]});
+        WaitForMarks(marks, kBrightWhite);
+        keys.Chord({"Alt_L", "l"});
+        WaitForBlankArea("C&lear to erase the picture");
+
+        keys.Chord({"Alt_L", "b"});
+        keys.Chord({"5"});
+        const Point wide{60, 60};
+        Dab(wide);
+        EXPECT_TRUE(IsMark(WaitForMarks({wide}, kBrightWhite), wide, 15, kBrightWhite))
+            << "&Brush, then Size &5";
+
+        keys.Chord({"Alt_L", "c"});
+        WaitUntil([&] { return !Windows().Popups().empty(); }, "the &Color dropdown to open");
+        keys.Chord({"Escape"});
+        WaitUntil([&] { return Windows().Popups().empty(); }, "the dropdown to close");
+
+        keys.Chord({"Alt_L", "a"});
+        const XWindow dialog = Windows().WaitForWindow("About");
+        WaitUntilActive(dialog);
+        keys.Chord({"o"});
+        Windows().WaitUntilNoWindow("About");
+        EXPECT_TRUE(app->Running());
+    }
+}
+
+TEST_F(Zorv2, EveryMoveOfADragSentWithoutAPauseLeavesItsMark)
+{
+    StartRestored();
+    // Sent at once, or each taken by the server before the next: either way they reach the
+    // program faster than it reads them (the server may give queued moves the pointer's
+    // latest position, so only the last one's place is certain).
+    const struct {
+        std::string how;
+        bool eachTaken;
+        int row;
+    } cases[] = {{"sent at once", false, 30}, {"each taken by the server", true, 110}};
+    Display* x = Desktop().Connection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<Point> path;
+        for (int column = 20; column <= 290; column += 10) {
+            path.push_back({column, c.row + (column / 10 % 2) * 40});
+        }
+        const auto onRoot = [&](Point p) { return Point{area.x + p.x, area.y + p.y}; };
+        const Point press{10, c.row};
+        XTestFakeMotionEvent(x, -1, onRoot(press).x, onRoot(press).y, CurrentTime);
+        Desktop().Sync();
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        for (const Point& p : path) {
+            XTestFakeMotionEvent(x, -1, onRoot(p).x, onRoot(p).y, CurrentTime);
+            if (c.eachTaken) {
+                Desktop().Sync();
+            }
+        }
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        Desktop().Sync();
+
+        const Image picture = WaitForMarks({path.back()}, kBrightWhite);
+        EXPECT_TRUE(IsMark(picture, path.back(), 3, kBrightWhite)) << "the last move's mark";
+        EXPECT_EQ(picture.At(press.x, press.y), kBlack) << "the press paints nothing";
+    }
 }
 
 } // namespace

@@ -52,15 +52,19 @@ XWindow WaitForAbout(const VirtualDisplay& display, std::source_location where)
     return display.Windows().WaitForWindow("About", DefaultTimeout(), where);
 }
 
-void PressAboutOk(const VirtualDisplay& display, std::source_location where)
+Point AboutOkCentre(const VirtualDisplay& display, XWindow dialog)
 {
-    const XWindow dialog = WaitForAbout(display, where);
     // The dialog's client area is designed 4680 x 2160 twips, the button's centre at 2347,
     // 1627; the pixels a twip takes depend on the server's resolution, so scale by the size.
     const Size client = display.Windows().Geometry(dialog).Dimensions();
-    const Point ok{client.width * (1920 * 2 + 855) / (4680 * 2),
-                   client.height * (1440 * 2 + 375) / (2160 * 2)};
-    display.Input().ClickAt(dialog, ok);
+    return {client.width * (1920 * 2 + 855) / (4680 * 2),
+            client.height * (1440 * 2 + 375) / (2160 * 2)};
+}
+
+void PressAboutOk(const VirtualDisplay& display, std::source_location where)
+{
+    const XWindow dialog = WaitForAbout(display, where);
+    display.Input().ClickAt(dialog, AboutOkCentre(display, dialog));
 }
 
 } // namespace e2e

@@ -33,6 +33,8 @@ void PrintTo(const Program& program, std::ostream* out);
 // Waits for the About dialog to be shown; returns it.
 XWindow WaitForAbout(const VirtualDisplay& display,
                      std::source_location where = std::source_location::current());
+// The centre of the About dialog's OK button, in its client area.
+Point AboutOkCentre(const VirtualDisplay& display, XWindow dialog);
 // Waits for the About dialog and clicks its OK button, where the dialog is now, as a user would.
 void PressAboutOk(const VirtualDisplay& display,
                   std::source_location where = std::source_location::current());

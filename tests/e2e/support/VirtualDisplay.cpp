@@ -180,7 +180,7 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     } else {
         args.insert(args.end(), {"-screen", "0", size + "x24"});
     }
-    args.insert(args.end(), {"-dpi", "96", "-nolisten", "tcp"});
+    args.insert(args.end(), {"-dpi", std::to_string(options.dpi), "-nolisten", "tcp"});
     try {
         state->server.emplace(serverPath,
                               LaunchOptions{.args = args,

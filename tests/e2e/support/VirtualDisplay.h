@@ -23,6 +23,7 @@ struct DisplayOptions {
     int width = 1024;
     int height = 768;
     bool windowManager = true; // run the window manager on the server
+    int dpi = 96;              // the resolution the server reports
     // Empty: a server of its own (Xvfb), whose screen keeps its size. A display's name: a
     // nested server (Xephyr) shown in a window there, whose screen can change its size
     // (ResizeScreen).
