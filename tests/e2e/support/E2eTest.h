@@ -20,7 +20,7 @@ namespace e2e {
 //     {
 //         StartDesktop({.width = 800, .height = 600});
 //         e2e::ChildProcess& app = Launch(ZORV2_PATH);
-//         Desktop().Windows().WaitForWindow("Title");
+//         Desktop().Windows().WaitForWindow("zorv2");
 //     }
 class E2eTest : public ::testing::Test {
 protected:

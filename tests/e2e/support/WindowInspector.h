@@ -72,10 +72,10 @@ struct WindowClass {
 // Every VirtualDisplay hosts one program under test, so "the program's windows" are all of them.
 //
 //     WindowInspector windows = display.Windows();
-//     XWindow main = windows.WaitForWindow("Title");
+//     XWindow main = windows.WaitForWindow("zorv2");
 //     EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_MAXIMIZED_VERT"));
 //     windows.RequestMaximized(main, false);
-//     windows.WaitUntil(main, [](const Rect& r) { return r.width == 640; }, "restored size");
+//     windows.WaitUntil(main, [](const Rect& r) { return r.width == 312; }, "restored size");
 //     windows.Close(main);
 class WindowInspector {
 public:
