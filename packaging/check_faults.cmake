@@ -1,8 +1,10 @@
 # Runs the installed-tree check over a small hand-made tree and control area: program `good`
 # is installed correctly, program `bad` has one fault of each kind, a stray file lies in
 # bin, and the control area has a maintainer script and lacks the shared libraries.
-# The check must fail, name every fault, and find nothing wrong with `good`.
-#   cmake -DCHECK_SCRIPT=check_install.cmake -DWORK_DIR=dir -P check_faults.cmake
+# The check must fail, name every fault, and find nothing wrong with `good`. Then the
+# Build-Depends check over lists that differ, and the smoke test over programs that fail.
+#   cmake -DCHECK_SCRIPT=check_install.cmake -DDEPENDS_SCRIPT=check_build_depends.cmake
+#     -DSMOKE_SCRIPT=debian/tests/smoke -DWORK_DIR=dir -P check_faults.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(root ${WORK_DIR}/root)
@@ -168,6 +170,27 @@ expect_reported("the Build-Depends check" "${output}"
 if(output MATCHES "build-essential|debhelper|cmake is|libtest-dev")
   list(APPEND failures "the Build-Depends check reported a package that is no difference")
 endif()
+
+# The smoke test over a tree without menu entries, and over one whose program ends at once,
+# with status 3, before any window.
+foreach(case empty ends)
+  set(smoke_root ${WORK_DIR}/smoke-${case})
+  file(MAKE_DIRECTORY ${smoke_root}/usr/bin ${smoke_root}/usr/share/applications)
+  if(case STREQUAL "ends")
+    file(WRITE ${smoke_root}/usr/share/applications/zorv2.desktop "[Desktop Entry]\n")
+    file(WRITE ${smoke_root}/usr/bin/zorv2 "#!/bin/sh\nexit 3\n")
+    file(CHMOD ${smoke_root}/usr/bin/zorv2 PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  execute_process(COMMAND ${SMOKE_SCRIPT} ${smoke_root}
+    RESULT_VARIABLE status OUTPUT_VARIABLE smoke_${case} ERROR_VARIABLE smoke_${case})
+  message("${smoke_${case}}")
+  if(status EQUAL 0)
+    list(APPEND failures "the smoke test passed the tree '${case}'")
+  endif()
+endforeach()
+expect_reported("the smoke test" "${smoke_empty}" "smoke: no menu entries in [^\n]*smoke-empty")
+expect_reported("the smoke test" "${smoke_ends}"
+    "smoke: zorv2: ended with status 3 before its window was mapped")
 
 if(failures)
   list(JOIN failures "\n" failures)
