@@ -13,6 +13,7 @@ namespace bench {
 namespace {
 
 BenchPlatform* current = nullptr;
+FltkPlatform* realPlatform = nullptr;
 bool exposed = false;
 
 int NoteExpose(void* event, void*)
@@ -33,6 +34,7 @@ int RunOnRealPlatform(const char* name, void (*showMainForm)())
     Fl::add_system_handler(&NoteExpose, nullptr);
 
     FltkPlatform real;
+    realPlatform = &real;
     BenchPlatform platform(real);
     current = &platform;
     Program program(platform);
@@ -63,7 +65,7 @@ void SyncWithServer()
 
 void FlushDrawing()
 {
-    Fl::flush();
+    realPlatform->CopyChanged();
 }
 
 } // namespace bench

@@ -82,16 +82,21 @@ void FltkPlatform::PumpEvents()
     // makes the turn full at once.
     const auto now = std::chrono::steady_clock::now();
     if (now - lastFullTurn_ < fullTurnInterval) {
-        liveAreas_.CopyChanged();
-        if (Fl::damage() != 0) {
-            Fl::flush(); // the controls over what was shown
-        }
+        CopyChanged();
         if (XEventsQueued(fl_display, QueuedAfterFlush) == 0) {
             return;
         }
     }
     lastFullTurn_ = now;
     Fl::check();
+}
+
+void FltkPlatform::CopyChanged()
+{
+    liveAreas_.CopyChanged();
+    if (Fl::damage() != 0) {
+        Fl::flush(); // the controls over what was copied
+    }
 }
 
 void FltkPlatform::RunEventLoop()

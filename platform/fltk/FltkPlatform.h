@@ -25,6 +25,10 @@ public:
     [[noreturn]] void EndProgram() override;
     float NextRandom() override { return random_.Next(); }
 
+    // Copies what every drawing area marked as changed to its window, and redraws the
+    // controls over it, as each pump does.
+    void CopyChanged();
+
 private:
     static constexpr std::chrono::milliseconds fullTurnInterval{1};
 
