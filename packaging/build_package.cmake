@@ -14,21 +14,26 @@ set(tree ${WORK_DIR}/zorv)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${tree})
 
-# The files git knows of, committed or not, as they are now; without git, all but the
-# build folders.
+# The files git knows of, committed or not, as they are now; without git (or where git
+# refuses the tree), all but the build folders.
 find_program(GIT git)
+set(copied FALSE)
 if(GIT AND EXISTS ${SOURCE_DIR}/.git)
   execute_process(
     COMMAND ${GIT} -C ${SOURCE_DIR} ls-files -z --cached --others --exclude-standard
     COMMAND tar -c --null --ignore-failed-read -C ${SOURCE_DIR} -T -
     COMMAND tar -x -C ${tree}
     RESULTS_VARIABLE statuses ERROR_VARIABLE errors)
-  if(NOT statuses MATCHES "^0;0;0$")
-    message(FATAL_ERROR "copying the tree failed (${statuses}):\n${errors}")
+  if(statuses MATCHES "^0;0;0$")
+    set(copied TRUE)
+  else()
+    message("git could not list the tree (${statuses}), so all of it is copied:\n${errors}")
+    file(REMOVE_RECURSE ${tree})
   endif()
-else()
+endif()
+if(NOT copied)
   file(COPY ${SOURCE_DIR}/ DESTINATION ${tree}
-    REGEX "/build[^/]*$" EXCLUDE REGEX "/\\.git$" EXCLUDE)
+    REGEX "/build[^/]*$" EXCLUDE REGEX "/\\.git$" EXCLUDE REGEX "/obj-[^/]*$" EXCLUDE)
 endif()
 
 # Unsigned, binary packages only, the build in parallel and without tests.
