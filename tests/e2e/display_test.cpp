@@ -393,4 +393,38 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayEnd, testing::ValuesIn(AllCloseCases()
                                     (ok ? "_ByOk" : "_ByCloseControl");
                          });
 
+// Keys go to the window that has them only: Alt+O typed into the display, with the pointer
+// resting on the dialog's OK, leaves the dialog open; O typed into the dialog presses OK.
+// (zorv5 answers the Alt key's own press by bringing the dialog forward, which then has the O.)
+class DisplayKeys : public DisplayTest, public testing::WithParamInterface<Program> {};
+
+TEST_P(DisplayKeys, AltOIntoTheDisplayLeavesTheDialogUnderThePointerOpen)
+{
+    const XWindow main = Start(GetParam());
+    InputDriver input = Desktop().Input();
+    input.Tap("a");
+    const XWindow dialog = WaitForDialog();
+    WaitUntilInFront(dialog, main, "the new dialog in front");
+    // The keyboard to the display, the dialog left in front of it: as under a window manager
+    // that keeps a dialog above its owner whichever of them is active.
+    XSetInputFocus(Desktop().Connection(), main, RevertToParent, CurrentTime);
+    Desktop().Sync();
+    WaitUntil([&] { return Desktop().Windows().FocusWindow() == main; },
+              "the display to have the keyboard");
+    input.MoveTo(dialog, AboutOkCentre(Desktop(), dialog));
+
+    input.Chord({"Alt_L", "o"});
+    ExpectOneDialogFor(NothingHappensWindow());
+    EXPECT_TRUE(app->Running());
+
+    Desktop().Windows().Activate(dialog);
+    WaitUntilInFront(dialog, main, "the dialog in front");
+    input.Tap("o");
+    ExpectCleanExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayKeys,
+                         testing::Values(ProgramNamed("zorv9"), ProgramNamed("zorv6")),
+                         ProgramTestName);
+
 } // namespace
