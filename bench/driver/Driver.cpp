@@ -118,8 +118,7 @@ Run RunToEnd(const std::vector<std::string>& argv, double timeoutSeconds)
         std::chrono::duration<double>(timeoutSeconds));
     std::optional<e2e::ExitStatus> status = child->TryWaitExit(timeout);
     if (!status) {
-        child->Signal(SIGKILL);
-        status = child->TryWaitExit(e2e::Duration::max());
+        status = child->Terminate(e2e::Duration(0));
         run.error = "timed out";
     }
     run.serverCpu = ServerCpuSeconds() - serverBefore;
