@@ -155,12 +155,20 @@ TEST_F(Tunnel, FramesGoOnBehindTheDialogUntilItClosesMidAnimation)
     const XWindow dialog = OpenDialog(main);
     ScreenReader screen = Desktop().Screen();
     const Rect frame = Desktop().Windows().FrameGeometry(dialog);
-    const Image dialogLook = screen.WaitUntilStill(frame);
     const Rect above = AboveTheDialog(dialog);
 
-    // Several new pictures behind the dialog, the last one just before it closes.
+    // Several new pictures behind the dialog, the last one just before it closes, while the
+    // dialog stays as it is. The whole animation lasts about a second, so the waits are short:
+    // a new frame comes every millisecond or two, and a dialog still for 30 ms had none
+    // drawn over it.
+    Image dialogLook;
     for (int change = 0; change < 3; ++change) {
         const Image before = screen.Grab(above);
+        const Image look = screen.WaitUntilStill(frame, 30ms);
+        if (change > 0) {
+            EXPECT_TRUE(look == dialogLook) << "a frame was drawn over the dialog";
+        }
+        dialogLook = look;
         screen.WaitUntil(above, [&](const Image& i) { return !(i == before); },
                          "the next frame behind the dialog");
     }
