@@ -22,7 +22,7 @@ InputDriver::InputDriver(const VirtualDisplay& display) : display(display)
     int error = 0;
     int major = 0;
     int minor = 0;
-    if (!XTestQueryExtension(display.Connection(), &event, &error, &major, &minor)) {
+    if (!XTestQueryExtension(display.ScreenConnection(), &event, &error, &major, &minor)) {
         Fail("the X server " + display.Name() + " has no XTEST extension");
     }
 }
@@ -35,7 +35,7 @@ void InputDriver::Settle()
 
 void InputDriver::MoveTo(Point onRoot)
 {
-    XTestFakeMotionEvent(display.Connection(), -1, onRoot.x, onRoot.y, CurrentTime);
+    XTestFakeMotionEvent(display.ScreenConnection(), -1, onRoot.x, onRoot.y, CurrentTime);
     Settle();
 }
 
@@ -47,13 +47,13 @@ void InputDriver::MoveTo(XWindow window, Point inClient)
 
 void InputDriver::Press(int button)
 {
-    XTestFakeButtonEvent(display.Connection(), static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), True, CurrentTime);
     Settle();
 }
 
 void InputDriver::Release(int button)
 {
-    XTestFakeButtonEvent(display.Connection(), static_cast<unsigned>(button), False, CurrentTime);
+    XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), False, CurrentTime);
     Settle();
 }
 
@@ -121,7 +121,7 @@ KeySymbol InputDriver::Key(const std::string& name)
 
 InputDriver::KeyStroke InputDriver::Stroke(KeySymbol key) const
 {
-    Display* dpy = display.Connection();
+    Display* dpy = display.ScreenConnection();
     const KeyCode code = XKeysymToKeycode(dpy, key);
     if (code == 0) {
         std::ostringstream hex;
@@ -138,7 +138,7 @@ InputDriver::KeyStroke InputDriver::Stroke(KeySymbol key) const
 
 void InputDriver::SendKey(unsigned keycode, bool down)
 {
-    XTestFakeKeyEvent(display.Connection(), keycode, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(display.ScreenConnection(), keycode, down ? True : False, CurrentTime);
     Settle();
 }
 

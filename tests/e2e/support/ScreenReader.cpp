@@ -193,16 +193,16 @@ Image ScreenReader::Grab(Rect onRoot) const
     if (area.width == 0 || area.height == 0) {
         return Image(area, {});
     }
-    Display* dpy = display.Connection();
+    Display* dpy = display.ScreenConnection();
     x::ErrorTrap trap(dpy);
-    XImage* image = XGetImage(dpy, display.Root(), area.x, area.y,
+    XImage* image = XGetImage(dpy, display.ScreenRoot(), area.x, area.y,
                               static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
                               AllPlanes, ZPixmap);
     if (trap.Finish() != Success || !image) {
         if (image) {
             XDestroyImage(image);
         }
-        display.Connection(); // names a lost server, if that is the cause
+        display.ScreenConnection(); // names a lost server, if that is the cause
         Fail("XGetImage failed on " + display.Name());
     }
     Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));

@@ -1,12 +1,16 @@
 #include "tests/e2e/support/VirtualDisplay.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -74,7 +78,61 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& s
     return ":" + text.substr(0, text.find('\n'));
 }
 
+// How each window manager runs headless. Those that talk to a desktop session get a session
+// bus of their own; kwin_x11 composites unless told not to, which the virtual server cannot
+// show.
+struct ManagerLaunch {
+    WindowManager manager;
+    const char* program;
+    const char* package;
+    std::vector<std::string> args;
+    const char* replace; // the option to take over from a running one; nullptr: none
+    bool sessionBus;
+    std::vector<std::pair<std::string, std::string>> environment;
+    // Files written to a folder of the display's own, named "{dir}" in the arguments and
+    // the files: a configuration that keeps the window manager to itself.
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+const std::vector<ManagerLaunch>& ManagerLaunches()
+{
+    static const std::vector<ManagerLaunch> launches = {
+        {WindowManager::Openbox, "openbox", "openbox", {"--sm-disable"}, "--replace", false, {}},
+        {WindowManager::Xfwm4, "xfwm4", "xfwm4", {"--sm-client-disable"}, "--replace", true, {}},
+        {WindowManager::Metacity, "metacity", "metacity", {"--sm-disable"}, "--replace", true, {}},
+        {WindowManager::Icewm, "icewm", "icewm", {}, "--replace", false, {}},
+        // fluxbox has its helper set the desktop's wallpaper, which opens a message window
+        // where no program to set it with is installed: a helper of ours sets none.
+        {WindowManager::Fluxbox, "fluxbox", "fluxbox", {"-rc", "{dir}/init"}, nullptr, false,
+         {{"PATH", "{dir}:{PATH}"}},
+         {{"init", ""}, {"fbsetbg", "#!/bin/sh\nexit 0\n"}}},
+        {WindowManager::Kwin, "kwin_x11", "kwin-x11", {}, "--replace", true, {{"KWIN_COMPOSE", "N"}}},
+        {WindowManager::Mutter, "mutter", "mutter", {"--x11", "--sm-disable"}, "--replace", true, {}},
+        // Weston is started apart: it brings the programs' X server with it, and its own
+        // window manager for that server cannot be replaced.
+        {WindowManager::Weston, "weston", "weston", {}, nullptr, false, {}},
+    };
+    return launches;
+}
+
+const ManagerLaunch& LaunchOf(WindowManager manager)
+{
+    for (const ManagerLaunch& launch : ManagerLaunches()) {
+        if (launch.manager == manager) {
+            return launch;
+        }
+    }
+    Fail("no launch for window manager " + std::to_string(static_cast<int>(manager)));
+}
+
 } // namespace
+
+std::string NameOf(WindowManager manager) { return LaunchOf(manager).program; }
+
+std::ostream& operator<<(std::ostream& out, WindowManager manager)
+{
+    return out << NameOf(manager);
+}
 
 struct VirtualDisplay::State {
     DisplayOptions options;
@@ -82,43 +140,68 @@ struct VirtualDisplay::State {
     std::optional<ChildProcess> server;
     std::optional<ChildProcess> windowManager;
     Display* connection = nullptr;
+    // Under weston: the virtual server that shows weston's output (the programs' server is
+    // weston's XWayland), and weston's runtime folder.
+    Display* screenConnection = nullptr;
+    std::string runtimeDir;
     bool killed = false;
     Duration probeWait = 25ms;
 
     ~State()
     {
-        CloseConnection();
+        CloseConnections();
         if (windowManager) {
             windowManager->Terminate(2s);
         }
         if (server) {
             server->Terminate(3s);
         }
+        if (!runtimeDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(runtimeDir, ignored);
+        }
     }
 
-    void CloseConnection()
+    static void Close(Display*& display)
     {
-        if (!connection) {
+        if (!display) {
             return;
         }
         // A dead connection is left alone: closing it would only raise the I/O error again.
-        if (!x::ConnectionLost(connection)) {
-            XCloseDisplay(connection);
+        if (!x::ConnectionLost(display)) {
+            XCloseDisplay(display);
         }
-        x::ForgetConnection(connection);
-        connection = nullptr;
+        x::ForgetConnection(display);
+        display = nullptr;
     }
 
-    bool WindowManagerReady()
+    void CloseConnections()
     {
-        const Window root = DefaultRootWindow(connection);
-        const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
-        const auto onRoot = x::ReadLongs(connection, root, check, XA_WINDOW);
-        if (!onRoot || onRoot->empty()) {
-            return false;
+        if (screenConnection == connection) {
+            screenConnection = nullptr;
         }
-        const auto onChild = x::ReadLongs(connection, (*onRoot)[0], check, XA_WINDOW);
-        return onChild && !onChild->empty() && (*onChild)[0] == (*onRoot)[0];
+        Close(screenConnection);
+        Close(connection);
+    }
+
+    Display* Open(const std::string& display, std::source_location where)
+    {
+        Display* opened = XOpenDisplay(display.c_str());
+        if (!opened) {
+            Fail("cannot connect to the new X server " + display + "; its stderr:\n" +
+                     server->Stderr(),
+                 where);
+        }
+        x::WatchConnection(opened);
+        return opened;
+    }
+
+    // A window manager marks each window it takes on with WM_STATE; most also list it.
+    bool Managed(Window window)
+    {
+        const Atom wmState = XInternAtom(connection, "WM_STATE", False);
+        const auto state = x::ReadLongs(connection, window, wmState, wmState);
+        return (state && !state->empty()) || Listed(window);
     }
 
     bool Listed(Window window)
@@ -128,11 +211,12 @@ struct VirtualDisplay::State {
         return list && std::find(list->begin(), list->end(), window) != list->end();
     }
 
-    // openbox announces itself before it handles map requests, and a window mapped in between
-    // is never shown. So map a probe window until openbox frames one, then remove it again.
+    // Window managers announce themselves before they handle map requests, and a window
+    // mapped in between is never shown. So map a probe window until one is taken on, then
+    // remove it again.
     bool ProbeWindowManaged()
     {
-        // Short first tries: the usual case is a probe mapped too early, not a slow openbox.
+        // Short first tries: the usual case is a probe mapped too early, not a slow start.
         probeWait = std::min<Duration>(probeWait * 2, 2s);
         const Window root = DefaultRootWindow(connection);
         const Window probe = XCreateSimpleWindow(connection, root, 0, 0, 1, 1, 0, 0, 0);
@@ -142,7 +226,7 @@ struct VirtualDisplay::State {
         const auto deadline = std::chrono::steady_clock::now() + Scaled(probeWait);
         bool managed = false;
         while (!managed && std::chrono::steady_clock::now() < deadline) {
-            managed = Listed(probe);
+            managed = Managed(probe);
             if (!managed) {
                 std::this_thread::sleep_for(5ms);
             }
@@ -150,9 +234,142 @@ struct VirtualDisplay::State {
         XDestroyWindow(connection, probe);
         XSync(connection, False);
         if (managed) {
-            WaitUntil([&] { return !Listed(probe); }, "openbox to forget its probe window");
+            WaitUntil([&] { return !Listed(probe); }, "the window manager to forget its probe window");
         }
         return managed;
+    }
+
+    void WaitUntilManaging(std::source_location where)
+    {
+        const std::string program = NameOf(options.manager);
+        probeWait = 25ms;
+        WaitUntil(
+            [&] {
+                if (!windowManager->Running()) {
+                    Fail(program + " ended on " + name + " (" + windowManager->Ended()->Describe() +
+                             "); its stderr:\n" + windowManager->Stderr(),
+                         where);
+                }
+                // The probe alone: a window manager that hands over may still remove its
+                // announcement after the one taking over has made it.
+                return ProbeWindowManaged();
+            },
+            program + " to manage " + name, DefaultTimeout(),
+            [&] { return "; its stderr:\n" + windowManager->Stderr(); }, where);
+    }
+
+    void StartWindowManager(bool replace, std::source_location where)
+    {
+        const ManagerLaunch& launch = LaunchOf(options.manager);
+        const std::string program = Require(launch.program, launch.package, where);
+        if (!launch.files.empty() && runtimeDir.empty()) {
+            MakeRuntimeDir(where);
+        }
+        const auto expand = [&](std::string text) {
+            const char* path = getenv("PATH");
+            for (const auto& [name, value] :
+                 {std::pair<std::string, std::string>{"{dir}", runtimeDir},
+                  {"{PATH}", path ? path : "/usr/bin:/bin"}}) {
+                for (size_t at; (at = text.find(name)) != std::string::npos;) {
+                    text.replace(at, name.size(), value);
+                }
+            }
+            return text;
+        };
+        for (const auto& [file, content] : launch.files) {
+            const std::string path = runtimeDir + "/" + file;
+            std::ofstream(path) << expand(content);
+            if (content.starts_with("#!")) {
+                std::filesystem::permissions(path, std::filesystem::perms::owner_exec,
+                                             std::filesystem::perm_options::add);
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> environment;
+        for (const auto& [name, value] : launch.environment) {
+            environment.emplace_back(name, expand(value));
+        }
+        std::vector<std::string> args;
+        for (const std::string& arg : launch.args) {
+            args.push_back(expand(arg));
+        }
+        if (replace) {
+            args.push_back(launch.replace);
+        }
+        std::string path = program;
+        if (launch.sessionBus) {
+            args.insert(args.begin(), {"--", program});
+            path = Require("dbus-run-session", "dbus", where);
+        }
+        std::optional<ChildProcess> previous = std::move(windowManager);
+        // One that takes over waits a moment for the running one to let go, and gives up when
+        // a loaded machine keeps that one longer: it is started again, as a user would.
+        for (int attempt = 1;; ++attempt) {
+            windowManager.emplace(path,
+                                  LaunchOptions{.args = args, .display = name,
+                                                .environment = environment},
+                                  where);
+            if (!previous) {
+                break;
+            }
+            WaitUntil([&] { return !previous->Running() || !windowManager->Running(); },
+                      program + " --replace to end the running " + program, DefaultTimeout(),
+                      [&] { return "; its stderr:\n" + previous->Stderr(); }, where);
+            if (!previous->Running() || attempt == 3) {
+                break;
+            }
+        }
+        WaitUntilManaging(where);
+    }
+
+    void MakeRuntimeDir(std::source_location where)
+    {
+        char folder[] = "/tmp/zorv-e2e-wm-XXXXXX";
+        if (!mkdtemp(folder)) {
+            Fail(std::string("mkdtemp: ") + strerror(errno), where);
+        }
+        runtimeDir = folder;
+    }
+
+    // Weston on the virtual server (its X11 output, software rendering), with XWayland: the
+    // programs' server is weston's, which it names on its log once it listens.
+    void StartWeston(std::source_location where)
+    {
+        const std::string weston = Require("weston", "weston", where);
+        Require("Xwayland", "xwayland", where);
+        MakeRuntimeDir(where);
+        windowManager.emplace(
+            weston,
+            LaunchOptions{.args = {"--no-config", "--backend=x11-backend.so", "--use-pixman",
+                                   "--xwayland", "--idle-time=0",
+                                   "--width=" + std::to_string(options.width),
+                                   "--height=" + std::to_string(options.height),
+                                   "--socket=wayland-zorv"},
+                          .display = name,
+                          .environment = {{"XDG_RUNTIME_DIR", runtimeDir},
+                                          {"WAYLAND_DISPLAY", ""}}},
+            where);
+        const std::string listening = "xserver listening on display ";
+        std::string log;
+        WaitUntil(
+            [&] {
+                if (!windowManager->Running()) {
+                    Fail("weston ended on " + name + " (" + windowManager->Ended()->Describe() +
+                             "); its stderr:\n" + windowManager->Stderr(),
+                         where);
+                }
+                log = windowManager->Stderr();
+                const size_t at = log.find(listening);
+                return at != std::string::npos && log.find('\n', at) != std::string::npos;
+            },
+            "weston to start XWayland on " + name, DefaultTimeout(),
+            [&] { return "; its stderr:\n" + log; }, where);
+        const size_t at = log.find(listening) + listening.size();
+        const std::string xwayland = log.substr(at, log.find('\n', at) - at);
+        screenConnection = connection;
+        name = xwayland;
+        // XWayland starts on the first connection.
+        connection = Open(name, where);
+        WaitUntilManaging(where);
     }
 };
 
@@ -165,8 +382,6 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     const std::string serverName = nested ? "Xephyr" : "Xvfb";
     const std::string serverPath = nested ? Require("Xephyr", "xserver-xephyr", where)
                                           : Require("Xvfb", "xvfb", where);
-    const std::string openbox =
-        options.windowManager ? Require("openbox", "openbox", where) : std::string();
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -202,29 +417,15 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     }
     close(fds[0]);
 
-    state->connection = XOpenDisplay(state->name.c_str());
-    if (!state->connection) {
-        Fail("cannot connect to the new X server " + state->name + "; its stderr:\n" +
-                 state->server->Stderr(),
-             where);
+    state->connection = state->Open(state->name, where);
+    state->screenConnection = state->connection;
+    if (!options.windowManager) {
+        return;
     }
-    x::WatchConnection(state->connection);
-
-    if (options.windowManager) {
-        state->windowManager.emplace(
-            openbox, LaunchOptions{.args = {"--sm-disable"}, .display = state->name}, where);
-        WaitUntil(
-            [&] {
-                if (!state->windowManager->Running()) {
-                    Fail("openbox ended on " + state->name + " (" +
-                             state->windowManager->Ended()->Describe() + "); its stderr:\n" +
-                             state->windowManager->Stderr(),
-                         where);
-                }
-                return state->WindowManagerReady() && state->ProbeWindowManaged();
-            },
-            "openbox to manage " + state->name, DefaultTimeout(),
-            [&] { return "; its stderr:\n" + state->windowManager->Stderr(); }, where);
+    if (options.manager == WindowManager::Weston) {
+        state->StartWeston(where);
+    } else {
+        state->StartWindowManager(false, where);
     }
 }
 
@@ -266,7 +467,7 @@ ChildProcess VirtualDisplay::Launch(const std::string& program, std::vector<std:
 
 void VirtualDisplay::KillServer(int signal)
 {
-    state->CloseConnection();
+    state->CloseConnections();
     state->killed = true;
     state->server->Signal(signal);
     state->server->WaitExit();
@@ -278,6 +479,41 @@ ChildProcess& VirtualDisplay::ServerProcess() { return *state->server; }
 ChildProcess* VirtualDisplay::WindowManagerProcess()
 {
     return state->windowManager ? &*state->windowManager : nullptr;
+}
+
+WindowManager VirtualDisplay::Manager() const { return state->options.manager; }
+
+void VirtualDisplay::KillWindowManager()
+{
+    ChildProcess& manager = *state->windowManager;
+    // The whole group: a session bus started with it goes too.
+    killpg(manager.Pid(), SIGKILL);
+    manager.Signal(SIGKILL);
+    manager.WaitExit();
+    // Gone for the server too once its connection is: the screen's manager selection is free.
+    Display* display = Connection();
+    const Atom selection = XInternAtom(display, "WM_S0", False);
+    WaitUntil([&] { return XGetSelectionOwner(display, selection) == 0; },
+              "the killed window manager's selection to be free");
+}
+
+void VirtualDisplay::StartWindowManager(bool replace, std::source_location where)
+{
+    if (replace && !CanReplaceWindowManager()) {
+        Fail(NameOf(Manager()) + " cannot replace a running window manager", where);
+    }
+    if (!replace && state->windowManager && state->windowManager->Running()) {
+        Fail(NameOf(Manager()) + " still runs: kill it first, or replace it", where);
+    }
+    if (Manager() == WindowManager::Weston) {
+        Fail("weston brings the programs' X server: it cannot start again under them", where);
+    }
+    state->StartWindowManager(replace, where);
+}
+
+bool VirtualDisplay::CanReplaceWindowManager() const
+{
+    return LaunchOf(Manager()).replace != nullptr;
 }
 
 _XDisplay* VirtualDisplay::Connection(std::source_location where) const
@@ -296,6 +532,17 @@ _XDisplay* VirtualDisplay::Connection(std::source_location where) const
 }
 
 XWindow VirtualDisplay::Root() const { return DefaultRootWindow(Connection()); }
+
+_XDisplay* VirtualDisplay::ScreenConnection(std::source_location where) const
+{
+    Display* programs = Connection(where);
+    if (!state->screenConnection || x::ConnectionLost(state->screenConnection)) {
+        Fail("lost the connection to the X server that shows " + state->name, where);
+    }
+    return state->screenConnection == programs ? programs : state->screenConnection;
+}
+
+XWindow VirtualDisplay::ScreenRoot() const { return DefaultRootWindow(ScreenConnection()); }
 
 XAtom VirtualDisplay::Intern(const std::string& name) const
 {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/support/Process.h"
@@ -19,10 +20,23 @@ class WindowInspector;
 class InputDriver;
 class ScreenReader;
 
+// The window managers users run, each started as it runs headless (see VirtualDisplay.cpp).
+// Under weston the programs' X server is its XWayland, and the virtual server only shows
+// weston's output and takes the input.
+enum class WindowManager { Openbox, Xfwm4, Metacity, Icewm, Fluxbox, Kwin, Mutter, Weston };
+inline constexpr WindowManager kWindowManagers[] = {
+    WindowManager::Openbox, WindowManager::Xfwm4,  WindowManager::Metacity,
+    WindowManager::Icewm,   WindowManager::Fluxbox, WindowManager::Kwin,
+    WindowManager::Mutter,  WindowManager::Weston};
+// The program's name: "openbox", "kwin_x11"...
+std::string NameOf(WindowManager manager);
+std::ostream& operator<<(std::ostream& out, WindowManager manager);
+
 struct DisplayOptions {
     int width = 1024;
     int height = 768;
-    bool windowManager = true; // run the window manager on the server
+    bool windowManager = true; // run a window manager on the server
+    WindowManager manager = WindowManager::Openbox;
     int dpi = 96;              // the resolution the server reports
     // Empty: a server of its own (Xvfb), whose screen keeps its size. A display's name: a
     // nested server (Xephyr) shown in a window there, whose screen can change its size
@@ -31,8 +45,8 @@ struct DisplayOptions {
 };
 
 // A private X server (Xvfb, or Xephyr when nested; on a free display number the server picks
-// itself, so tests run in parallel) with, unless told otherwise, the window manager (openbox)
-// running on it, and the harness's own X connection to it. Everything it started is stopped when it is destroyed,
+// itself, so tests run in parallel) with, unless told otherwise, a window manager (openbox
+// unless another is named) running on it, and the harness's own X connection to it. Everything it started is stopped when it is destroyed,
 // however the test ended.
 //
 //     VirtualDisplay display({.width = 800, .height = 600});
@@ -69,10 +83,23 @@ public:
     bool ServerRunning();
     ChildProcess& ServerProcess();
     ChildProcess* WindowManagerProcess(); // nullptr without a window manager
+    WindowManager Manager() const;
+    // The window manager ended as a crash would end it (SIGKILL, with its session bus), and
+    // started again: afresh once it is gone, or with --replace over the running one. Each
+    // returns once the window manager has ended, or manages windows.
+    void KillWindowManager();
+    void StartWindowManager(bool replace = false,
+                            std::source_location where = std::source_location::current());
+    // Whether this window manager can take over from a running one (--replace).
+    bool CanReplaceWindowManager() const;
 
     // The harness's connection; fails once the server is gone.
     _XDisplay* Connection(std::source_location where = std::source_location::current()) const;
     XWindow Root() const;
+    // Where the screen is read and the input goes: the same server, except under weston, whose
+    // output shows on the virtual server at (0, 0) and whose input comes from it.
+    _XDisplay* ScreenConnection(std::source_location where = std::source_location::current()) const;
+    XWindow ScreenRoot() const;
     XAtom Intern(const std::string& name) const;
     std::string AtomName(XAtom atom) const;
     // Round trip: everything the harness sent has been processed by the server.

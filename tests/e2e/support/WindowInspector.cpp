@@ -41,6 +41,9 @@ constexpr long kMoveResizeHeight = 1 << 11;
 constexpr long kSourcePager = 2; // acts like the user: window managers do not second-guess it
 constexpr long kStateRemove = 0;
 constexpr long kStateAdd = 1;
+// The bits of a resource id that one connection chooses; the others name the connection
+// (the harness's servers keep their default of 256 clients).
+constexpr XWindow kResourceIdMask = 0x1FFFFF;
 
 } // namespace
 
@@ -58,7 +61,7 @@ std::vector<XWindow> WindowInspector::Clients() const
     Display* dpy = display.Connection();
     if (display.HasWindowManager()) {
         auto list = x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
-        return list ? *list : std::vector<XWindow>{};
+        return list ? *list : ManagedByState();
     }
     return ClientsStacking();
 }
@@ -69,24 +72,54 @@ std::vector<XWindow> WindowInspector::ClientsStacking() const
     if (display.HasWindowManager()) {
         auto list = x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST_STACKING"),
                                  XA_WINDOW);
-        return list ? *list : std::vector<XWindow>{};
+        return list ? *list : ManagedByState();
     }
+    std::vector<XWindow> named;
+    for (XWindow w : Children(display.Root())) {
+        if (!Name(w).empty()) {
+            named.push_back(w);
+        }
+    }
+    return named;
+}
+
+std::vector<XWindow> WindowInspector::Children(XWindow window) const
+{
+    Display* dpy = display.Connection();
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     std::vector<XWindow> all;
-    {
-        x::ErrorTrap trap(dpy);
-        if (XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
-            all.assign(children, children + count);
-            XFree(children);
+    x::ErrorTrap trap(dpy);
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count)) {
+        all.assign(children, children + count);
+        XFree(children);
+    }
+    return all;
+}
+
+std::vector<XWindow> WindowInspector::ManagedByState() const
+{
+    // A window manager that lists nothing (weston's) still marks each client with WM_STATE,
+    // on the root's child or inside its frame; the root's children are in stacking order.
+    const XAtom wmState = display.Intern("WM_STATE");
+    const auto marked = [&](XWindow w) {
+        return x::ReadLongs(display.Connection(), w, wmState, wmState).has_value();
+    };
+    std::vector<XWindow> clients;
+    for (XWindow top : Children(display.Root())) {
+        if (marked(top)) {
+            clients.push_back(top);
+            continue;
+        }
+        for (XWindow inner : Children(top)) {
+            if (marked(inner)) {
+                clients.push_back(inner);
+            }
         }
     }
-    std::vector<XWindow> named;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(named),
-                 [&](XWindow w) { return !Name(w).empty(); });
-    return named;
+    return clients;
 }
 
 std::vector<XWindow> WindowInspector::VisibleTopLevels(const std::string& name) const
@@ -108,14 +141,22 @@ std::vector<Rect> WindowInspector::Popups() const
     Window* children = nullptr;
     unsigned count = 0;
     std::vector<Rect> popups;
+    std::set<XWindow> clientMakers;
+    for (XWindow client : Clients()) {
+        clientMakers.insert(client & ~kResourceIdMask);
+    }
     if (!XQueryTree(dpy, display.Root(), &root, &parent, &children, &count)) {
         return popups;
     }
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a{};
         // A popup may go between the two requests: the harness's error handler lets that pass.
+        // Window managers keep windows of their own outside management too (edges, panels,
+        // on-screen messages, fluxbox's frames): a popup is one of a program's, made by the
+        // connection that made a client window.
         if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect &&
-            a.map_state == IsViewable && a.x >= 0 && a.y >= 0 && a.width > 1) {
+            a.map_state == IsViewable && a.x >= 0 && a.y >= 0 && a.width > 1 &&
+            clientMakers.contains(children[i] & ~kResourceIdMask)) {
             popups.push_back({a.x, a.y, a.width, a.height});
         }
     }

@@ -81,8 +81,9 @@ class WindowInspector {
 public:
     explicit WindowInspector(const VirtualDisplay& display);
 
-    // Client windows: the window manager's _NET_CLIENT_LIST (in mapping order), or, without a
-    // window manager, the root's children that carry a name.
+    // Client windows: the window manager's _NET_CLIENT_LIST (in mapping order), the windows
+    // it marked with WM_STATE where it keeps no list, or, without a window manager, the
+    // root's children that carry a name.
     std::vector<XWindow> Clients() const;
     // Clients bottom to top (_NET_CLIENT_LIST_STACKING, or the root's stacking order).
     std::vector<XWindow> ClientsStacking() const;
@@ -149,6 +150,8 @@ public:
 
 private:
     static std::string Describe(const Rect& r);
+    std::vector<XWindow> Children(XWindow window) const;
+    std::vector<XWindow> ManagedByState() const;
 
     const VirtualDisplay& display;
 };
