@@ -100,7 +100,15 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
         break;
     }
     if (design.border == Border::Borderless && design.maximized) {
-        fullscreen(); // before show: the first picture is already full size
+        // The screen's size from the start, not only once the window manager has made it
+        // full screen: some do that after the first map, when the first picture is drawn.
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        Fl::screen_xywh(x, y, width, height);
+        resize(x, y, width, height);
+        fullscreen();
     }
     if (design.startPosition == StartPosition::CenterScreen) {
         int x = 0;
@@ -217,14 +225,16 @@ void DesignWindow::ShowFirst()
     show();
     xid_ = fl_xid(this);
     // A borderless window has its states from the toolkit.
-    if (settings_.border != Border::Borderless) {
-        services_.hints.AddStartState(xid_, {.maximized = settings_.maximized,
-                                             .skipTaskbar = !settings_.showInTaskbar});
+    if (settings_.border != Border::Borderless && !settings_.showInTaskbar) {
+        services_.hints.AddSkipTaskbar(xid_);
     }
     if (settings_.border == Border::FixedDialog) {
         services_.hints.SetFunctions(xid_, {.resize = false,
                                             .minimize = settings_.minButton,
                                             .maximize = false});
+        if (const XResourceId owner = FullScreenOwner(); owner != 0) {
+            services_.hints.SetOwner(xid_, owner);
+        }
     }
     if (settings_.border == Border::Borderless) {
         services_.hints.NameIfUnmanaged(xid_, label(), xclass());
@@ -262,8 +272,24 @@ void DesignWindow::resize(int x, int y, int width, int height)
     }
 }
 
+XResourceId DesignWindow::FullScreenOwner() const
+{
+    // A dialog over a full-screen window of the program is kept in front of it: the window
+    // manager stacks a transient window over its owner, whatever has the focus.
+    for (Fl_Window* window = Fl::first_window(); window != nullptr;
+         window = Fl::next_window(window)) {
+        if (window != this && window->fullscreen_active() && window->shown()) {
+            return fl_xid(window);
+        }
+    }
+    return 0;
+}
+
 void DesignWindow::FirstMapped()
 {
+    if (settings_.maximized && settings_.border != Border::Borderless) {
+        services_.hints.Maximize(xid_);
+    }
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
     services_.hints.Activate(xid_, fl_event_time);
@@ -282,6 +308,13 @@ void DesignWindow::BecameActive()
         activationPending_ = true;
         services_.timeouts.Add(0.0, &DesignWindow::DeliverActivation, this);
     }
+}
+
+void DesignWindow::OriginSeen(int x, int y)
+{
+    // The toolkit's record only: the window is where the window manager put it.
+    Fl_Widget::x(x);
+    Fl_Widget::y(y);
 }
 
 void DesignWindow::CloseRequestedDuringGrab()

@@ -71,11 +71,13 @@ private:
     void StartTimers(const std::vector<TimerDesign>& timers);
     void StopTimers();
     void ShowFirst();
+    XResourceId FullScreenOwner() const;
 
     void FirstMapped() override;
     void Remapped() override;
     void BecameActive() override;
     void CloseRequestedDuringGrab() override;
+    void OriginSeen(int x, int y) override;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);

@@ -28,6 +28,9 @@ constexpr long decorMaximize = 1L << 6;
 
 // _NET_ACTIVE_WINDOW's source: a pager, which window managers obey without weighing it.
 constexpr long sourcePager = 2;
+// _NET_WM_STATE's action and source: an application's own request.
+constexpr long stateAdd = 1;
+constexpr long sourceApplication = 1;
 
 } // namespace
 
@@ -46,22 +49,43 @@ WindowManagerHints::WindowManagerHints(_XDisplay* display) : display_(display)
     motifHints_ = atoms[5];
 }
 
-void WindowManagerHints::AddStartState(XResourceId window, StartState state) const
+void WindowManagerHints::AddSkipTaskbar(XResourceId window) const
 {
-    std::vector<Atom> added;
-    if (state.maximized) {
-        added.push_back(maximizedVertically_);
-        added.push_back(maximizedHorizontally_);
-    }
-    if (state.skipTaskbar) {
-        added.push_back(skipTaskbar_);
-    }
-    if (added.empty()) {
-        return;
-    }
+    Atom added = skipTaskbar_;
     // Appended: the toolkit may have put its own states there already.
     XChangeProperty(display_, window, wmState_, XA_ATOM, 32, PropModeAppend,
-                    reinterpret_cast<unsigned char*>(added.data()), static_cast<int>(added.size()));
+                    reinterpret_cast<unsigned char*>(&added), 1);
+}
+
+void WindowManagerHints::Maximize(XResourceId window) const
+{
+    SendToRoot(window, wmState_,
+               {stateAdd, static_cast<long>(maximizedVertically_),
+                static_cast<long>(maximizedHorizontally_), sourceApplication});
+    XFlush(display_);
+}
+
+void WindowManagerHints::SetOwner(XResourceId window, XResourceId owner) const
+{
+    // No dialog window type with it: the functions above already keep a dialog to moving
+    // and closing where a window manager lets them, and one (mutter) puts every dialog
+    // without an owner on the taskbar.
+    XSetTransientForHint(display_, window, owner);
+}
+
+void WindowManagerHints::SendToRoot(XResourceId window, XResourceId message,
+                                    std::array<long, 4> data) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = message;
+    event.xclient.format = 32;
+    for (size_t i = 0; i < data.size(); ++i) {
+        event.xclient.data.l[i] = data[i];
+    }
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 void WindowManagerHints::SetFunctions(XResourceId window, Functions functions) const
@@ -105,15 +129,7 @@ void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
         }
         return;
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = activeWindow_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = sourcePager;
-    event.xclient.data.l[1] = static_cast<long>(time);
-    XSendEvent(display_, DefaultRootWindow(display_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    SendToRoot(window, activeWindow_, {sourcePager, static_cast<long>(time), 0, 0});
 }
 
 void WindowManagerHints::NameIfUnmanaged(XResourceId window, const char* caption,

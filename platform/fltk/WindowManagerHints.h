@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "platform/fltk/XTypes.h"
 
 // Requests to the window manager that the toolkit has no words for. Atoms are interned
@@ -9,13 +11,17 @@ class WindowManagerHints {
 public:
     explicit WindowManagerHints(_XDisplay* display);
 
-    struct StartState {
-        bool maximized = false;
-        bool skipTaskbar = false;
-    };
     // Right after the window's map request, while the server is held for the program: the
     // window manager then reads the state as it takes the window on.
-    void AddStartState(XResourceId window, StartState state) const;
+    void AddSkipTaskbar(XResourceId window) const;
+    // Asked once the window manager has mapped the window, as a user would ask: only then
+    // do all of them keep the size to restore to (some take a maximized start state as the
+    // window's normal size).
+    void Maximize(XResourceId window) const;
+
+    // Kept in front of `owner` by the window manager (transient for it). Set before the
+    // window manager takes the window on.
+    void SetOwner(XResourceId window, XResourceId owner) const;
 
     // The title bar's buttons and the functions they stand for (close and move always).
     struct Functions {
@@ -35,6 +41,8 @@ public:
     void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
 
 private:
+    void SendToRoot(XResourceId window, XResourceId message, std::array<long, 4> data) const;
+
     _XDisplay* display_;
     XResourceId wmState_;
     XResourceId maximizedVertically_;

@@ -73,6 +73,15 @@ void WindowWatcher::Handle(const XEvent& event)
             entry->watched->BecameActive();
         }
         break;
+    case KeyPress:
+        SeeOrigin(event.xkey);
+        break;
+    case ButtonPress:
+        SeeOrigin(event.xbutton);
+        break;
+    case EnterNotify:
+        SeeOrigin(event.xcrossing);
+        break;
     case ClientMessage:
         if (Fl::grab() != nullptr && IsDeleteRequest(event)) {
             if (Entry* entry = Find(event.xclient.window)) {
@@ -82,6 +91,16 @@ void WindowWatcher::Handle(const XEvent& event)
         break;
     default:
         break;
+    }
+}
+
+template <class PointerEvent>
+void WindowWatcher::SeeOrigin(const PointerEvent& event)
+{
+    // The pointer in the window's and in the screen's coordinates: the window's origin is
+    // their difference.
+    if (Entry* entry = Find(event.window)) {
+        entry->watched->OriginSeen(event.x_root - event.x, event.y_root - event.y);
     }
 }
 

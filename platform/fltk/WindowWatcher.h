@@ -7,8 +7,8 @@
 
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
 // its own: a window of the program mapped for the first time, mapped again after it was
-// unmapped (minimized and restored), focus moving between the program's windows, and a
-// close request arriving while a menu is open.
+// unmapped (minimized and restored), focus moving between the program's windows, a close
+// request arriving while a menu is open, and where input shows the window is.
 class WindowWatcher {
 public:
     class Watched {
@@ -19,6 +19,10 @@ public:
         // The window manager asked to close the window while a dropdown menu held the
         // pointer: the toolkit drops such a request.
         virtual void CloseRequestedDuringGrab() = 0;
+        // Where the window's origin is on the screen, as an input event shows it. A window
+        // manager that moves its frame without telling the window (weston's) leaves the
+        // toolkit with an old position, and the dropdowns open where the window was.
+        virtual void OriginSeen(int x, int y) = 0;
 
     protected:
         ~Watched() = default;
@@ -44,6 +48,8 @@ private:
     void Handle(const _XEvent& event);
     Entry* Find(XResourceId window);
     static bool IsDeleteRequest(const _XEvent& event);
+    template <class PointerEvent>
+    void SeeOrigin(const PointerEvent& event);
 
     std::vector<Entry> entries_;
     ActivationRule activation_;

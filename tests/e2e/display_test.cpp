@@ -64,17 +64,18 @@ protected:
                   [&] { return Describe(window, behind); }, where);
     }
 
-    // Brings the main window in front of the dialog through the window manager, as a pager
-    // would. The program may still be answering the input that opened the dialog (a key's
-    // release, a button's release) by bringing the dialog forward again, so this asks again
-    // until the main window stays in front.
-    void BringForward(XWindow main, XWindow dialog)
+    // Gives the main window the focus through the window manager, as a pager would; the
+    // dialog, transient for it, stays over it. The program may still be answering the input
+    // that opened the dialog (a key's release, a button's release) by activating the dialog
+    // again, so this asks again until the main window keeps the focus.
+    void FocusMain(XWindow main, XWindow dialog)
     {
         WindowInspector windows = Desktop().Windows();
+        const auto active = [&] { return windows.ActiveWindow() == main; };
         const auto poll = [&](Duration span, bool until) {
             const auto end = std::chrono::steady_clock::now() + span;
             while (std::chrono::steady_clock::now() < end) {
-                if (InFront(main, dialog) == until) {
+                if (active() == until) {
                     return true;
                 }
                 std::this_thread::sleep_for(kPollInterval);
@@ -84,12 +85,16 @@ protected:
         WaitUntil(
             [&] {
                 windows.Activate(main);
-                const bool cameForward = poll(Scaled(2s), true);
-                const bool leftAgain = cameForward && poll(Scaled(300ms), false);
-                return cameForward && !leftAgain;
+                const bool focused = poll(Scaled(2s), true);
+                const bool leftAgain = focused && poll(Scaled(300ms), false);
+                return focused && !leftAgain;
             },
-            "the main window to stay in front of the dialog", DefaultTimeout(),
+            "the main window to keep the focus", DefaultTimeout(),
             [&] { return Describe(main, dialog); });
+        const auto stacking = windows.ClientsStacking();
+        EXPECT_GT(std::find(stacking.begin(), stacking.end(), dialog),
+                  std::find(stacking.begin(), stacking.end(), main))
+            << "the dialog stays over its display" << Describe(main, dialog);
     }
 
     std::string Describe(XWindow window, XWindow behind)
@@ -285,7 +290,7 @@ TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
 
     const struct {
         std::string label;
-        bool mainBroughtForwardFirst; // as a pager would, so that the dialog is behind it
+        bool mainFocusedFirst; // as a pager would, so that the dialog is not active
         std::function<void()> action;
     } steps[] = {
         {"click while the dialog is active", false, [&] { input.ClickAt(main, {40, 50}); }},
@@ -295,8 +300,8 @@ TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.label);
-        if (step.mainBroughtForwardFirst) {
-            BringForward(main, dialog);
+        if (step.mainFocusedFirst) {
+            FocusMain(main, dialog);
         }
         step.action();
         WaitUntilInFront(dialog, main, "the dialog back in front");
@@ -324,15 +329,16 @@ TEST_P(DisplayPress, DialogComesBackInFrontWhenItsRuleSays)
     InputDriver input = Desktop().Input();
     input.Tap("a");
     const XWindow dialog = WaitForDialog();
-    BringForward(main, dialog);
+    FocusMain(main, dialog);
 
     input.MoveTo(main, {40, 50});
     input.Press(1);
     if (GetParam().comesBack == Opens::AsItGoesDown) {
         WaitUntilInFront(dialog, main, "the dialog in front while the button is down");
     } else {
-        HoldsFor(NothingHappensWindow(), [&] { return InFront(main, dialog); },
-                 "the dialog came in front before the button was released");
+        HoldsFor(NothingHappensWindow(),
+                 [&] { return Desktop().Windows().ActiveWindow() == main; },
+                 "the dialog became active before the button was released");
     }
     input.Release(1);
     WaitUntilInFront(dialog, main, "the dialog in front after the click");
