@@ -1,0 +1,687 @@
+// The programs under each window manager users run: one table of window managers times the
+// behaviours that depend on the window manager (start states, the About dialog's hints and
+// place, the displays' full screen, what comes in front, the end), and the window manager
+// itself ending or being replaced while a program runs.
+//
+// Where a window manager cannot do what is asked, the row says so by name (a limit), and a
+// bare Xlib window shows that it is the window manager's limit and not the programs'.
+
+#include "tests/e2e/support/E2e.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <iostream>
+#include <chrono>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+// The harness's server reports 96 dpi: 15 twips a pixel.
+constexpr int kTwipsPerPixel = 15;
+constexpr int kMenuBar = 25;
+constexpr Size kMenuClient{4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel + kMenuBar};
+constexpr Size kAboutClient{4680 / kTwipsPerPixel, 2160 / kTwipsPerPixel};
+constexpr Point kOkButtonCentre{(1920 + 855 / 2) / kTwipsPerPixel,
+                                (1440 + 375 / 2) / kTwipsPerPixel};
+
+struct Program {
+    std::string label;
+    std::string path;
+    std::string caption;
+};
+
+const Program kPaint{"zorv2", ZORV2_PATH, "zorv2"};
+const Program kPattern{"zorv1", ZORV1_PATH, "zorv1"};
+const Program kCircles{"zorv5", ZORV5_PATH, "zorv5"};
+const Program kTunnel{"zorv9", ZORV9_PATH, "zorv1"};
+const Program kPoints{"zorv6", ZORV6_PATH, "Form1"};
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.label; }
+
+std::string Join(const std::set<std::string>& names)
+{
+    std::string all;
+    for (const std::string& name : names) {
+        all += (all.empty() ? "" : " ") + name;
+    }
+    return all;
+}
+
+// What a window manager does whatever a program asks. Each entry is checked on a bare Xlib
+// window with the programs' hints, so it is known to be the window manager's, and to hold still.
+struct Limits {
+    // Allowed actions it gives every fixed-size dialog, whatever its hints say.
+    std::set<std::string> dialogActions;
+    // Its panel or taskbar shows over a full-screen window once that window's dialog is active.
+    bool panelOverFullScreen = false;
+};
+
+Limits LimitsOf(WindowManager manager)
+{
+    switch (manager) {
+    case WindowManager::Openbox:
+        return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_FULLSCREEN"}};
+    case WindowManager::Xfwm4:
+        return {.dialogActions = {"_NET_WM_ACTION_FULLSCREEN"}};
+    case WindowManager::Icewm:
+        return {.dialogActions = {"_NET_WM_ACTION_FULLSCREEN"}, .panelOverFullScreen = true};
+    case WindowManager::Kwin:
+        return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE"}};
+    default:
+        return {};
+    }
+}
+
+// A client of the test's own: windows with the hints the programs give theirs, and a
+// background colour the server paints by itself.
+class BareClient {
+public:
+    explicit BareClient(const VirtualDisplay& display) : dpy(XOpenDisplay(display.Name().c_str()))
+    {
+        if (!dpy) {
+            Fail("cannot connect to " + display.Name());
+        }
+    }
+    ~BareClient() { XCloseDisplay(dpy); }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+
+    // Fixed size, moving and closing its only functions, off the taskbar: the About dialog.
+    Window Dialog(Window owner = 0)
+    {
+        const Window window = Create("bare dialog", {100, 100, kAboutClient.width,
+                                                     kAboutClient.height}, 0xC0C0C0);
+        XSizeHints size{};
+        size.flags = PMinSize | PMaxSize;
+        size.min_width = size.max_width = kAboutClient.width;
+        size.min_height = size.max_height = kAboutClient.height;
+        XSetWMNormalHints(dpy, window, &size);
+        const long motif[5] = {1 | 2, (1 << 2) | (1 << 5), (1 << 1) | (1 << 3) | (1 << 4), 0, 0};
+        const Atom motifHints = Intern("_MOTIF_WM_HINTS");
+        XChangeProperty(dpy, window, motifHints, motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
+        SetStates(window, {"_NET_WM_STATE_SKIP_TASKBAR"});
+        if (owner != 0) {
+            XSetTransientForHint(dpy, window, owner);
+        }
+        XMapWindow(dpy, window);
+        XSync(dpy, False);
+        return window;
+    }
+
+    // Full screen, without a border or a taskbar entry: a display's window.
+    Window FullScreen(unsigned long colour)
+    {
+        const Window window = Create("bare display", {0, 0, 1024, 768}, colour);
+        const long motif[5] = {2, 0, 0, 0, 0};
+        const Atom motifHints = Intern("_MOTIF_WM_HINTS");
+        XChangeProperty(dpy, window, motifHints, motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
+        SetStates(window, {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR"});
+        XMapWindow(dpy, window);
+        XSync(dpy, False);
+        return window;
+    }
+
+private:
+    Window Create(const std::string& name, Rect at, unsigned long colour)
+    {
+        const Window window = XCreateSimpleWindow(
+            dpy, DefaultRootWindow(dpy), at.x, at.y, static_cast<unsigned>(at.width),
+            static_cast<unsigned>(at.height), 0, 0, colour);
+        XStoreName(dpy, window, name.c_str());
+        return window;
+    }
+
+    void SetStates(Window window, std::initializer_list<const char*> names)
+    {
+        std::vector<Atom> atoms;
+        for (const char* name : names) {
+            atoms.push_back(Intern(name));
+        }
+        XChangeProperty(dpy, window, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()),
+                        static_cast<int>(atoms.size()));
+    }
+
+    Atom Intern(const char* name) { return XInternAtom(dpy, name, False); }
+
+    Display* dpy;
+};
+
+// Empty where the two pictures agree; else how many pixels differ, and where.
+std::string Difference(const Image& picture, const Image& expected)
+{
+    int count = 0;
+    Rect box;
+    int right = 0;
+    int bottom = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const Point onScreen{picture.Area().x + x, picture.Area().y + y};
+            if (picture.At(x, y) == expected.AtScreen(onScreen)) {
+                continue;
+            }
+            if (count++ == 0) {
+                box = {onScreen.x, onScreen.y, 1, 1};
+                right = onScreen.x;
+                bottom = onScreen.y;
+            }
+            box.x = std::min(box.x, onScreen.x);
+            box.y = std::min(box.y, onScreen.y);
+            right = std::max(right, onScreen.x);
+            bottom = std::max(bottom, onScreen.y);
+        }
+    }
+    if (count == 0) {
+        return "";
+    }
+    std::ostringstream out;
+    out << count << " pixels differ, within "
+        << Rect{box.x, box.y, right - box.x + 1, bottom - box.y + 1};
+    return out.str();
+}
+
+class DesktopTest : public E2eTest {
+protected:
+    VirtualDisplay& StartOn(WindowManager manager)
+    {
+        return StartDesktop({.manager = manager});
+    }
+
+    WindowInspector Windows() { return Desktop().Windows(); }
+    InputDriver Input() { return Desktop().Input(); }
+    ScreenReader Screen() { return Desktop().Screen(); }
+
+    std::set<std::string> Atoms(XWindow window, const std::string& property)
+    {
+        std::set<std::string> names;
+        Display* dpy = Desktop().Connection();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, window, Desktop().Intern(property), 0, 1024, False, XA_ATOM,
+                               &type, &format, &count, &remaining, &data) == Success &&
+            data != nullptr) {
+            for (unsigned long i = 0; i < count; ++i) {
+                names.insert(Desktop().AtomName(reinterpret_cast<unsigned long*>(data)[i]));
+            }
+            XFree(data);
+        }
+        return names;
+    }
+
+    bool Supports(const std::string& hint)
+    {
+        return Atoms(Desktop().Root(), "_NET_SUPPORTED").contains(hint);
+    }
+
+    // The window in front of `behind`, shown and active: as the window manager stacks them,
+    // or, where it keeps no stacking list, as the screen shows them.
+    bool InFront(XWindow window, XWindow behind)
+    {
+        WindowInspector windows = Windows();
+        if (windows.ActiveWindow() != window) {
+            return false;
+        }
+        const auto stacking = windows.ClientsStacking();
+        const auto top = std::find(stacking.begin(), stacking.end(), window);
+        const auto below = std::find(stacking.begin(), stacking.end(), behind);
+        return top != stacking.end() && below != stacking.end() && top > below;
+    }
+
+    void WaitUntilInFront(XWindow window, XWindow behind, const std::string& what,
+                          std::source_location where = std::source_location::current())
+    {
+        WaitUntil([&] { return InFront(window, behind); }, what, DefaultTimeout(),
+                  [&] {
+                      std::ostringstream out;
+                      out << "; active " << Windows().ActiveWindow().value_or(0)
+                          << ", stacking:";
+                      for (XWindow w : Windows().ClientsStacking()) {
+                          out << " " << w;
+                      }
+                      return out.str();
+                  },
+                  where);
+    }
+
+    // The About dialog as the design has it under every window manager: one, of its size,
+    // centred, fixed, off the taskbar, with no action beyond moving and closing.
+    void ExpectDesignedDialog(XWindow dialog)
+    {
+        WindowInspector windows = Windows();
+        EXPECT_EQ(windows.VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
+        const Rect client = windows.Geometry(dialog);
+        EXPECT_EQ(client.Dimensions(), kAboutClient);
+        const SizeHints hints = windows.NormalHints(dialog);
+        EXPECT_EQ(hints.min, kAboutClient);
+        EXPECT_EQ(hints.max, kAboutClient);
+        EXPECT_TRUE(windows.HasState(dialog, "_NET_WM_STATE_SKIP_TASKBAR"));
+        // Centred up to the window manager's frame, which is added around it.
+        const Rect frame = windows.FrameGeometry(dialog);
+        const Point centre{Desktop().Width() / 2, Desktop().Height() / 2};
+        EXPECT_LE(std::abs(client.Centre().x - centre.x), 1 + (frame.width - client.width) / 2)
+            << "client " << client << ", frame " << frame;
+        EXPECT_LE(std::abs(client.Centre().y - centre.y), 1 + (frame.height - client.height))
+            << "client " << client << ", frame " << frame;
+        if (!Supports("_NET_WM_ALLOWED_ACTIONS")) {
+            std::cout << NameOf(Desktop().Manager())
+                      << " publishes no allowed actions: the dialog's are not checked\n";
+            return;
+        }
+        // Window managers settle the actions in steps as they read the hints: wait for them.
+        const std::set<std::string> limits = LimitsOf(Desktop().Manager()).dialogActions;
+        std::set<std::string> actions;
+        std::set<std::string> wrong;
+        WaitUntil(
+            [&] {
+                actions = Atoms(dialog, "_NET_WM_ALLOWED_ACTIONS");
+                wrong.clear();
+                for (const char* refused :
+                     {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                      "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN",
+                      "_NET_WM_ACTION_RESIZE"}) {
+                    if (actions.contains(refused) && !limits.contains(refused)) {
+                        wrong.insert(refused);
+                    }
+                }
+                for (const char* kept : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"}) {
+                    if (!actions.contains(kept)) {
+                        wrong.insert(std::string("no ") + kept);
+                    }
+                }
+                return wrong.empty();
+            },
+            "the dialog's allowed actions to be moving and closing", DefaultTimeout(),
+            [&] { return "; wrong: " + Join(wrong) + "; all: " + Join(actions); });
+    }
+
+    // The window manager's limits hold still: a bare window with the programs' hints meets
+    // them too. Where one is gone, the programs' windows are to be checked for it again.
+    void ExpectLimitsHold()
+    {
+        const WindowManager manager = Desktop().Manager();
+        const Limits limits = LimitsOf(manager);
+        if (limits.panelOverFullScreen) {
+            // Its panel shows over a bare full-screen window too, once that window's dialog
+            // is active.
+            constexpr Rgb kGreen{0, 255, 0};
+            const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+            BareClient bare(Desktop());
+            const XWindow display = bare.FullScreen(0x00FF00);
+            Windows().WaitUntil(display, [&](const Rect& r) { return r == whole; },
+                                "the bare window full screen");
+            const XWindow dialog = bare.Dialog(display);
+            WaitUntil([&] { return Windows().ActiveWindow() == dialog; }, "the bare dialog active");
+            const Rect frame = Windows().FrameGeometry(dialog);
+            const int uncovered = whole.width * whole.height - frame.width * frame.height;
+            Screen().WaitUntil(
+                whole, [&](const Image& i) { return i.Count(kGreen) < uncovered; },
+                NameOf(manager) + "'s panel over the bare full-screen window");
+        }
+        if (!limits.dialogActions.empty()) {
+            BareClient bare(Desktop());
+            const std::set<std::string> bareActions =
+                AllowedActions(bare.Dialog(), "the bare dialog's allowed actions");
+            for (const std::string& limit : limits.dialogActions) {
+                EXPECT_TRUE(bareActions.contains(limit))
+                    << NameOf(manager) << " no longer gives a dialog " << limit;
+            }
+        }
+    }
+
+    std::set<std::string> AllowedActions(XWindow window,
+                                         const std::string& what = "the dialog's allowed actions")
+    {
+        std::set<std::string> actions;
+        WaitUntil([&] { return !(actions = Atoms(window, "_NET_WM_ALLOWED_ACTIONS")).empty(); },
+                  what);
+        return actions;
+    }
+
+    void ClickOk(XWindow dialog) { Input().ClickAt(dialog, kOkButtonCentre); }
+
+    void ExpectCleanExit(ChildProcess& app)
+    {
+        EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
+        EXPECT_EQ(app.Stderr(), "");
+    }
+};
+
+// The window managers the table runs under. weston is started by the harness, but its rows
+// wait for the harness to place input where weston shows XWayland's windows (XWayland's own
+// positions do not say).
+const WindowManager kManagers[] = {WindowManager::Openbox, WindowManager::Xfwm4,
+                                   WindowManager::Metacity, WindowManager::Icewm,
+                                   WindowManager::Fluxbox, WindowManager::Kwin,
+                                   WindowManager::Mutter};
+
+using MenuCase = std::tuple<WindowManager, Program>;
+using DisplayCase = std::tuple<WindowManager, Program>;
+
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return NameOf(std::get<0>(info.param)) + "_" + std::get<1>(info.param).label;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu windows
+
+class MenuWindow : public DesktopTest, public testing::WithParamInterface<MenuCase> {
+protected:
+    XWindow StartMaximized(const Program& program)
+    {
+        StartOn(std::get<0>(GetParam()));
+        app = &Launch(program.path);
+        const XWindow main = Windows().WaitForWindow(program.caption);
+        Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
+        Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the main window active");
+        return main;
+    }
+
+    // A dropdown opens as two popups: the title's highlight over the bar and, below it, the
+    // list of items.
+    std::optional<std::pair<Rect, Rect>> OpenDropdown()
+    {
+        const std::vector<Rect> popups = Windows().Popups();
+        for (const Rect& list : popups) {
+            for (const Rect& title : popups) {
+                if (title.y + title.height <= list.y && list.height > 100) {
+                    return std::pair(title, list);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    ChildProcess* app = nullptr;
+};
+
+TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsItsDialogApart)
+{
+    const Program& program = std::get<1>(GetParam());
+    const XWindow main = StartMaximized(program);
+    const Rect workArea = Windows().WorkArea().value_or(Rect{0, 0, 1024, 768});
+    Windows().WaitUntil(
+        main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; },
+        "the maximized size");
+
+    Windows().RequestMaximized(main, false);
+    Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
+    Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
+    const Rect restored = Windows().WaitUntil(
+        main, [&](const Rect& r) { return r.Dimensions() == kMenuClient; }, "the design size");
+    EXPECT_TRUE(workArea.Contains(Windows().FrameGeometry(main)))
+        << "frame " << Windows().FrameGeometry(main) << " in work area " << workArea;
+
+    // The Color dropdown right below its title, which sits in the window's menu bar.
+    Input().Chord({"Alt_L", "c"});
+    std::optional<std::pair<Rect, Rect>> dropdown;
+    WaitUntil([&] { return (dropdown = OpenDropdown()).has_value(); }, "the Color dropdown");
+    const auto [title, list] = *dropdown;
+    EXPECT_TRUE((Rect{restored.x, restored.y, restored.width, kMenuBar}.Contains(title)))
+        << "title " << title << " in the bar of " << restored;
+    EXPECT_EQ(list.x, title.x) << "list " << list << ", title " << title;
+    EXPECT_LE(std::abs(list.y - (restored.y + kMenuBar)), 3)
+        << "list " << list << ", window " << restored;
+    const Image shown = Screen().WaitUntil(
+        list, [](const Image& i) { return i.Colours().size() > 2; },
+        "the dropdown's items to show");
+    Input().Tap("Escape");
+    WaitUntil([&] { return Windows().Popups().empty(); }, "the dropdown to close",
+              DefaultTimeout(), [&] {
+                  std::ostringstream out;
+                  for (const Rect& popup : Windows().Popups()) {
+                      out << " " << popup;
+                  }
+                  return "; still shown:" + out.str();
+              });
+
+    if (program.label == kPaint.label) {
+        // A drag paints, in the drawing area below the bar.
+        const Rect area{restored.x, restored.y + kMenuBar, restored.width,
+                        restored.height - kMenuBar};
+        Screen().WaitUntilStill(area);
+        Input().Drag(main, InputDriver::Line({40, kMenuBar + 60}, {200, kMenuBar + 60}, 16));
+        Screen().WaitUntil(
+            {area.x + 40, area.y + 58, 161, 5},
+            [](const Image& i) { return i.Count(kWhite) >= 120; }, "the dragged line");
+    }
+
+    Input().Chord({"Alt_L", "a"});
+    const XWindow dialog = Windows().WaitForWindow("About");
+    WaitUntil([&] { return Windows().ActiveWindow() == dialog; }, "the dialog active");
+    ExpectDesignedDialog(dialog);
+    EXPECT_EQ(Windows().TransientFor(dialog), std::nullopt) << "a window of its own";
+
+    ClickOk(dialog);
+    Windows().WaitUntilNoWindow("About");
+    EXPECT_TRUE(app->Running());
+    EXPECT_EQ(Windows().VisibleTopLevels(program.caption), (std::vector<XWindow>{main}));
+    ExpectLimitsHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MenuWindow,
+                         testing::Combine(testing::ValuesIn(kManagers),
+                                          testing::Values(kPaint, kPattern)),
+                         CaseName<MenuCase>);
+
+class PaintClosed : public DesktopTest, public testing::WithParamInterface<WindowManager> {};
+
+TEST_P(PaintClosed, MainWindowClosedWithTheDialogOpenKeepsTheProgramUntilTheDialogCloses)
+{
+    StartOn(GetParam());
+    ChildProcess& app = Launch(kPaint.path);
+    const XWindow main = Windows().WaitForWindow(kPaint.caption);
+    Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
+    WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the main window active");
+    Input().Chord({"Alt_L", "a"});
+    const XWindow dialog = Windows().WaitForWindow("About");
+    WaitUntil([&] { return Windows().ActiveWindow() == dialog; }, "the dialog active");
+
+    Windows().Close(main);
+    Windows().WaitUntilNoWindow(kPaint.caption);
+    EXPECT_EQ(app.TryWaitExit(Scaled(500ms)), std::nullopt) << app.Stderr();
+    EXPECT_EQ(Windows().VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
+    ClickOk(dialog);
+    ExpectCleanExit(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PaintClosed, testing::ValuesIn(kManagers),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// ---------------------------------------------------------------------------------------------
+// The displays
+
+class DisplayWindow : public DesktopTest, public testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
+{
+    const WindowManager manager = std::get<0>(GetParam());
+    const Program& program = std::get<1>(GetParam());
+    StartOn(manager);
+    ChildProcess& app = Launch(program.path);
+    const XWindow main = Windows().WaitForWindow(program.caption);
+    const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+    Windows().WaitUntil(main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+    EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
+    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
+    // Keys reach it without a click.
+    WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+
+    std::optional<Image> before;
+    if (program.label == kTunnel.label) {
+        // The standing last frame, as it stands under openbox: drawn at full size from the
+        // first frame on. A copy drawn at the design size before full screen would stay.
+        Image expected;
+        if (manager == WindowManager::Openbox) {
+            expected = Screen().WaitUntilStill(whole, Scaled(1500ms), Scaled(120s));
+        } else {
+            VirtualDisplay reference;
+            ChildProcess tunnel = reference.Launch(program.path);
+            reference.Windows().WaitForWindow(program.caption);
+            expected = reference.Screen().WaitUntilStill(whole, Scaled(1500ms), Scaled(120s));
+        }
+        Image last;
+        WaitUntil([&] { return Difference(last = Screen().Grab(whole), expected).empty(); },
+                  "the last frame as under openbox", Scaled(120s),
+                  [&] { return "; " + Difference(last, expected); });
+        before = last;
+    }
+
+    Input().MoveTo(main, {60, 60});
+    Input().Tap("a");
+    const XWindow dialog = Windows().WaitForWindow("About");
+    WaitUntilInFront(dialog, main, "the dialog in front");
+    ExpectDesignedDialog(dialog);
+    EXPECT_EQ(Windows().TransientFor(dialog), main) << "kept in front of the display";
+    const bool panelLimit = LimitsOf(manager).panelOverFullScreen;
+    if (before && !panelLimit) {
+        // Nothing of the window manager's shows over the display beside the dialog: no panel,
+        // no taskbar.
+        // The frame's shadow aside, where a compositing window manager draws one.
+        constexpr int kShadow = 40;
+        const Rect frame = Windows().FrameGeometry(dialog);
+        const Rect strips[] = {{0, 0, whole.width, frame.y - kShadow},
+                               {0, frame.y + frame.height + kShadow, whole.width,
+                                whole.height - frame.y - frame.height - kShadow}};
+        for (const Rect& strip : strips) {
+            EXPECT_EQ(Difference(Screen().Grab(strip), *before), "")
+                << "in " << strip << " with the dialog open";
+        }
+    }
+
+    // A click on the display brings the dialog back in front.
+    Input().ClickAt(main, {40, 40});
+    WaitUntilInFront(dialog, main, "the dialog back in front after a click");
+    EXPECT_EQ(Windows().VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
+
+    ClickOk(dialog);
+    ExpectCleanExit(app);
+
+    ExpectLimitsHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DisplayWindow,
+                         testing::Combine(testing::ValuesIn(kManagers),
+                                          testing::Values(kCircles, kTunnel, kPoints)),
+                         CaseName<DisplayCase>);
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The window manager itself ends, or another takes over, while a program runs
+
+struct Running {
+    Program program;
+    bool fullScreen;
+};
+
+void PrintTo(const Running& running, std::ostream* out) { *out << running.program.label; }
+
+using ReliabilityCase = std::tuple<WindowManager, Running>;
+
+class WindowManagerChange : public DesktopTest,
+                            public testing::WithParamInterface<ReliabilityCase> {
+protected:
+    // The window is still the program's, shown, in its state, at its size.
+    void ExpectKept(XWindow main, const Running& running, const std::string& after)
+    {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(app->Running()) << app->Stderr();
+        const XWindow shown = Windows().WaitForWindow(running.program.caption);
+        EXPECT_EQ(shown, main);
+        for (const char* state : running.fullScreen
+                                     ? std::vector<const char*>{"_NET_WM_STATE_FULLSCREEN"}
+                                     : std::vector<const char*>{"_NET_WM_STATE_MAXIMIZED_VERT",
+                                                                "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
+            Windows().WaitForState(main, state);
+        }
+        // A maximized window takes the work area of the window manager that runs now, which
+        // may have its panel up later; a full-screen one has the screen again.
+        if (running.fullScreen) {
+            const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+            Windows().WaitUntil(main, [&](const Rect& r) { return r == whole; }, "the screen");
+        }
+    }
+
+    ChildProcess* app = nullptr;
+};
+
+TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
+{
+    const auto [manager, running] = GetParam();
+    if (manager == WindowManager::Weston) {
+        GTEST_SKIP() << "weston: the programs' X server is weston's own XWayland, which ends "
+                        "with it; weston cannot be replaced either";
+    }
+    StartOn(manager);
+    app = &Launch(running.program.path);
+    const XWindow main = Windows().WaitForWindow(running.program.caption);
+    ExpectKept(main, running, "at the start");
+
+    Desktop().KillWindowManager();
+    EXPECT_EQ(app->TryWaitExit(Scaled(300ms)), std::nullopt) << "ended with the window manager";
+    Desktop().StartWindowManager();
+    ExpectKept(main, running, "after the window manager was killed and started again");
+
+    if (Desktop().CanReplaceWindowManager()) {
+        Desktop().StartWindowManager(true);
+        ExpectKept(main, running, "after another window manager took over");
+    } else {
+        std::cout << NameOf(manager) << " cannot take over from a running window manager\n";
+    }
+
+    // Still usable: the keys reach it, and its dialog works.
+    Windows().Activate(main);
+    WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the window active again");
+    if (running.fullScreen) {
+        Input().Tap("a");
+    } else {
+        Input().Chord({"Alt_L", "a"});
+    }
+    const XWindow dialog = Windows().WaitForWindow("About");
+    ClickOk(dialog);
+    if (running.fullScreen) {
+        ExpectCleanExit(*app);
+    } else {
+        Windows().WaitUntilNoWindow("About");
+        Windows().Close(main);
+        ExpectCleanExit(*app);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WindowManagerChange,
+    testing::Combine(testing::ValuesIn(kManagers),
+                     testing::Values(Running{kPaint, false}, Running{kPattern, false},
+                                     Running{kCircles, true}, Running{kTunnel, true},
+                                     Running{kPoints, true})),
+    [](const auto& info) {
+        return NameOf(std::get<0>(info.param)) + "_" + std::get<1>(info.param).program.label;
+    });
+
+} // namespace
