@@ -359,6 +359,26 @@ protected:
 
     void ClickOk(XWindow dialog) { Input().ClickAt(dialog, kOkButtonCentre); }
 
+    // The window's own contents, as the server keeps them (also where a compositing window
+    // manager shows them late or not at all). 24-bit TrueColor: 0xRRGGBB.
+    Image WindowPicture(XWindow window)
+    {
+        const Rect at = Windows().Geometry(window);
+        XImage* image = XGetImage(Desktop().Connection(), window, 0, 0,
+                                  static_cast<unsigned>(at.width), static_cast<unsigned>(at.height),
+                                  AllPlanes, ZPixmap);
+        std::vector<Rgb> pixels;
+        for (int y = 0; image != nullptr && y < at.height; ++y) {
+            for (int x = 0; x < at.width; ++x) {
+                pixels.push_back(Rgb::FromHex(XGetPixel(image, x, y) & 0xFFFFFF));
+            }
+        }
+        if (image != nullptr) {
+            XDestroyImage(image);
+        }
+        return Image(image != nullptr ? at : Rect{}, std::move(pixels));
+    }
+
     void ExpectCleanExit(ChildProcess& app)
     {
         EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
@@ -545,8 +565,12 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
         }
         Image last;
         WaitUntil([&] { return Difference(last = Screen().Grab(whole), expected).empty(); },
-                  "the last frame as under openbox", Scaled(120s),
-                  [&] { return "; " + Difference(last, expected); });
+                  "the last frame as under openbox", Scaled(30s), [&] {
+                      // Whether the program drew it and the screen does not show it, or the
+                      // program did not draw it.
+                      return "; on the screen " + Difference(last, expected) + "; in the window " +
+                             Difference(WindowPicture(main), expected);
+                  });
         before = last;
     }
 

@@ -314,7 +314,7 @@ struct VirtualDisplay::State {
             WaitUntil([&] { return !previous->Running() || !windowManager->Running(); },
                       program + " --replace to end the running " + program, DefaultTimeout(),
                       [&] { return "; its stderr:\n" + previous->Stderr(); }, where);
-            if (!previous->Running() || attempt == 3) {
+            if (!previous->Running() || attempt == 5) {
                 break;
             }
         }
