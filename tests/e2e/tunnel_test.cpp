@@ -157,22 +157,25 @@ TEST_F(Tunnel, FramesGoOnBehindTheDialogUntilItClosesMidAnimation)
     const Rect frame = Desktop().Windows().FrameGeometry(dialog);
     const Rect above = AboveTheDialog(dialog);
 
+    // The whole animation lasts about a second, so the waits are short: the dialog drawn (on
+    // a loaded machine the tunnel can show through its client area for a while before that:
+    // mostly its grey, which no tunnel frame is), then its frame and title still for 30 ms
+    // (a new tunnel frame comes every millisecond or two, so none was drawn over it then).
+    screen.WaitUntil(Desktop().Windows().Geometry(dialog),
+                     [](const Image& i) {
+                         return i.Count(Rgb{0xc0, 0xc0, 0xc0}) > i.Width() * i.Height() * 3 / 4;
+                     },
+                     "the dialog drawn");
+    const Image dialogLook = screen.WaitUntilStill(frame, 30ms);
+
     // Several new pictures behind the dialog, the last one just before it closes, while the
-    // dialog stays as it is. The whole animation lasts about a second, so the waits are short:
-    // a new frame comes every millisecond or two, and a dialog still for 30 ms had none
-    // drawn over it.
-    Image dialogLook;
+    // dialog stays as it is.
     for (int change = 0; change < 3; ++change) {
         const Image before = screen.Grab(above);
-        const Image look = screen.WaitUntilStill(frame, 30ms);
-        if (change > 0) {
-            EXPECT_TRUE(look == dialogLook) << "a frame was drawn over the dialog";
-        }
-        dialogLook = look;
         screen.WaitUntil(above, [&](const Image& i) { return !(i == before); },
                          "the next frame behind the dialog");
+        EXPECT_TRUE(screen.Grab(frame) == dialogLook) << "a frame was drawn over the dialog";
     }
-    EXPECT_TRUE(screen.Grab(frame) == dialogLook) << "a frame was drawn over the dialog";
 
     Desktop().Windows().Close(dialog);
     EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();
