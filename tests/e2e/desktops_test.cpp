@@ -679,12 +679,18 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
         std::cout << NameOf(manager) << " cannot take over from a running window manager\n";
     }
 
-    // Still usable: the keys reach it, and its dialog works.
-    Windows().Activate(main);
-    WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the window active again");
+    // Still usable, as a user finds it: a click on a display opens its dialog; a click gives
+    // a menu window the keyboard, on which Alt+A opens its dialog.
     if (running.fullScreen) {
-        Input().Tap("a");
+        Input().ClickAt(main, {40, 40});
     } else {
+        Input().ClickAt(main, {40, kMenuBar + 40});
+        WaitUntil([&] { return Windows().FocusWindow() == main; }, "the keyboard after a click",
+                  DefaultTimeout(), [&] {
+                      std::ostringstream out;
+                      out << "; focus " << Windows().FocusWindow() << ", the window " << main;
+                      return out.str();
+                  });
         Input().Chord({"Alt_L", "a"});
     }
     const XWindow dialog = Windows().WaitForWindow("About");

@@ -239,16 +239,22 @@ struct VirtualDisplay::State {
         return managed;
     }
 
-    void WaitUntilManaging(std::source_location where)
+    // Whether the window manager came to manage the display; false if it ended first.
+    bool WaitUntilManaging(std::source_location where, bool failIfEnded = true)
     {
         const std::string program = NameOf(options.manager);
         probeWait = 25ms;
+        bool ended = false;
         WaitUntil(
             [&] {
                 if (!windowManager->Running()) {
-                    Fail(program + " ended on " + name + " (" + windowManager->Ended()->Describe() +
-                             "); its stderr:\n" + windowManager->Stderr(),
-                         where);
+                    if (failIfEnded) {
+                        Fail(program + " ended on " + name + " (" +
+                                 windowManager->Ended()->Describe() + "); its stderr:\n" +
+                                 windowManager->Stderr(),
+                             where);
+                    }
+                    return ended = true;
                 }
                 // The probe alone: a window manager that hands over may still remove its
                 // announcement after the one taking over has made it.
@@ -256,6 +262,7 @@ struct VirtualDisplay::State {
             },
             program + " to manage " + name, DefaultTimeout(),
             [&] { return "; its stderr:\n" + windowManager->Stderr(); }, where);
+        return !ended;
     }
 
     void StartWindowManager(bool replace, std::source_location where)
@@ -303,22 +310,28 @@ struct VirtualDisplay::State {
         std::optional<ChildProcess> previous = std::move(windowManager);
         // One that takes over waits a moment for the running one to let go, and gives up when
         // a loaded machine keeps that one longer: it is started again, as a user would.
+        // Started again on a loaded machine, kwin_x11 was seen to end (status 0) before it
+        // managed anything, and one taking over to give up waiting for the old one: such a
+        // window manager is started once more, as a user would.
+        constexpr int attempts = 5;
         for (int attempt = 1;; ++attempt) {
             windowManager.emplace(path,
                                   LaunchOptions{.args = args, .display = name,
                                                 .environment = environment},
                                   where);
-            if (!previous) {
-                break;
+            if (previous) {
+                WaitUntil([&] { return !previous->Running() || !windowManager->Running(); },
+                          program + " --replace to end the running " + program,
+                          DefaultTimeout(),
+                          [&] { return "; its stderr:\n" + previous->Stderr(); }, where);
+                if (previous->Running() && attempt < attempts) {
+                    continue;
+                }
             }
-            WaitUntil([&] { return !previous->Running() || !windowManager->Running(); },
-                      program + " --replace to end the running " + program, DefaultTimeout(),
-                      [&] { return "; its stderr:\n" + previous->Stderr(); }, where);
-            if (!previous->Running() || attempt == 5) {
-                break;
+            if (WaitUntilManaging(where, attempt == attempts)) {
+                return;
             }
         }
-        WaitUntilManaging(where);
     }
 
     void MakeRuntimeDir(std::source_location where)
