@@ -40,7 +40,8 @@ int OnRefusedRequest(Display* display, XErrorEvent* error)
 // they come from Xlib's cache after that. Which they are is the toolkit's own business: the
 // layer's tests check that none is missing with the toolkit installed.
 const char* const startAtoms[] = {
-    "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS",
+    "CLIPBOARD", "TIMESTAMP",
     "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
     "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
     "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",

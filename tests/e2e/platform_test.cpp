@@ -54,7 +54,9 @@ public:
             .caption = "Ticking",
             .clientWidth = 3000,
             .clientHeight = 2000,
-            .timers = {{.name = "Timer1", .intervalMs = tickMs, .onTimer = &TickingForm::Timer1_Timer}},
+            .timers = {{.name = "Timer1",
+                        .intervalMs = tickMs,
+                        .onTimer = &TickingForm::Timer1_Timer}},
         };
         return design;
     }
@@ -72,7 +74,9 @@ public:
             .maximized = true,
             .clientWidth = 3000,
             .clientHeight = 2000,
-            .menu = {{.name = "mnuFile", .caption = "&File", .items = {{.name = "mnuExit", .caption = "E&xit"}}}},
+            .menu = {{.name = "mnuFile",
+                      .caption = "&File",
+                      .items = {{.name = "mnuExit", .caption = "E&xit"}}}},
         };
         return design;
     }
@@ -102,8 +106,14 @@ public:
                                        .startPosition = StartPosition::CenterScreen,
                                        .clientWidth = 3000,
                                        .clientHeight = 2000,
-                                       .labels = {{.name = "Label1", .text = "Text", .width = 1000, .height = 300}},
-                                       .buttons = {{.name = "Command1", .caption = "&OK", .width = 1000, .height = 400}}};
+                                       .labels = {{.name = "Label1",
+                                                   .text = "Text",
+                                                   .width = 1000,
+                                                   .height = 300}},
+                                       .buttons = {{.name = "Command1",
+                                                    .caption = "&OK",
+                                                    .width = 1000,
+                                                    .height = 400}}};
         return design;
     }
 };
