@@ -47,12 +47,12 @@ Options options;
 
 // How much of each case a run does.
 struct Sizes {
-    int rounds;          // runs of each drawing case, the layer's and the reference's in turn
-    long dots;           // dots of one points run
-    int ticks;           // ticks of one circles run
-    int startupRounds;   // starts of each program
-    double idleSeconds;  // after the first picture, before the idle size is read
-    double longSeconds;  // the points display drawing while its size is watched
+    int rounds;         // runs of each drawing case, the layer's and the reference's in turn
+    long dots;          // dots of one points run
+    int ticks;          // ticks of one circles run
+    int startupRounds;  // starts of each program
+    double idleSeconds; // after the first picture, before the idle size is read
+    double longSeconds; // the points display drawing while its size is watched
 };
 
 const Sizes fullSizes{7, 200000, 100, 7, 1.0, 60.0};
@@ -114,8 +114,8 @@ Run RunToEnd(const std::vector<std::string>& argv, double timeoutSeconds)
     if (!child) {
         return run;
     }
-    const auto timeout = std::chrono::duration_cast<e2e::Duration>(
-        std::chrono::duration<double>(timeoutSeconds));
+    const auto timeout =
+        std::chrono::duration_cast<e2e::Duration>(std::chrono::duration<double>(timeoutSeconds));
     std::optional<e2e::ExitStatus> status = child->TryWaitExit(timeout);
     if (!status) {
         status = child->Terminate(e2e::Duration(0));
@@ -188,7 +188,8 @@ struct Start {
 Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double idleSeconds)
 {
     Start start;
-    if (!probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; }, 3.0)) {
+    if (!probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; },
+                       3.0)) {
         start.error = "something else covers the centre of the screen";
         return start;
     }
@@ -267,10 +268,7 @@ std::string RatioText(const std::vector<double>& ratios)
            Format(summary.high, 2) + "]";
 }
 
-void Progress(const std::string& text)
-{
-    std::fprintf(stderr, "bench: %s\n", text.c_str());
-}
+void Progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", text.c_str()); }
 
 // One drawing case: the layer's run and the reference's two forms, taking turns.
 struct Turns {
@@ -295,8 +293,8 @@ Turns TakeTurns(int rounds, const std::vector<std::string>& oursArgv,
         const Run run = RunToEnd(argv, timeout);
         const auto found = run.figures.find(figure);
         if (!run.error.empty() || found == run.figures.end()) {
-            turns.errors.push_back(argv[0] + " (round " + std::to_string(round + 1) + "): " +
-                                   (run.error.empty() ? "no figure" : run.error));
+            turns.errors.push_back(argv[0] + " (round " + std::to_string(round + 1) +
+                                   "): " + (run.error.empty() ? "no figure" : run.error));
             values.push_back(NAN);
             cpu.push_back(NAN);
             return;
@@ -315,9 +313,9 @@ Turns TakeTurns(int rounds, const std::vector<std::string>& oursArgv,
 void TunnelCase(const Sizes& sizes)
 {
     Progress("tunnel, 1,001 frames");
-    const Turns turns = TakeTurns(sizes.rounds, {Bin("bench_tunnel")},
-                                  {Bin("bench_reference"), "tunnel", "pixmap"},
-                                  {Bin("bench_reference"), "tunnel", "window"}, "seconds", 120);
+    const Turns turns =
+        TakeTurns(sizes.rounds, {Bin("bench_tunnel")}, {Bin("bench_reference"), "tunnel", "pixmap"},
+                  {Bin("bench_reference"), "tunnel", "window"}, "seconds", 120);
     const auto retained = Ratios(turns.ours, turns.retained);
     const bool met = !retained.empty() && Summarize(retained).median <= 1.05;
     rows.push_back({RatioText(retained), "≤ 1.05 × retained", YesNo(met),
@@ -340,10 +338,9 @@ void PointsCase(const Sizes& sizes)
 {
     Progress("points, " + std::to_string(sizes.dots) + " dots");
     const std::string dots = std::to_string(sizes.dots);
-    const Turns turns = TakeTurns(sizes.rounds, {Bin("bench_points"), dots},
-                                  {Bin("bench_reference"), "dots", "pixmap", dots},
-                                  {Bin("bench_reference"), "dots", "window", dots},
-                                  "dots_per_second", 120);
+    const Turns turns = TakeTurns(
+        sizes.rounds, {Bin("bench_points"), dots}, {Bin("bench_reference"), "dots", "pixmap", dots},
+        {Bin("bench_reference"), "dots", "window", dots}, "dots_per_second", 120);
     const auto retained = Ratios(turns.ours, turns.retained);
     const bool met = !retained.empty() && Summarize(retained).median >= 1.0;
     rows.push_back({RatioText(retained), "≥ 1.00 × retained", YesNo(met),
@@ -413,8 +410,8 @@ void CirclesCase(const Sizes& sizes)
                         ? Format(shown.median / referenceShown.median, 2)
                         : "n/a",
                     "< 1 ms", YesNo(shown.count > 0 && shown.median < 1e-3),
-                    "circles: one tick, drawn, shown and synced",
-                    Describe(shown, 1e3, 3, "ms"), Describe(referenceShown, 1e3, 3, "ms")});
+                    "circles: one tick, drawn, shown and synced", Describe(shown, 1e3, 3, "ms"),
+                    Describe(referenceShown, 1e3, 3, "ms")});
     rows.push_back({"", "(handler alone)", "", "circles: Timer1_Timer alone",
                     Describe(Summarize(ours.handler), 1e3, 3, "ms"),
                     Describe(Summarize(reference.handler), 1e3, 3, "ms")});
@@ -423,12 +420,11 @@ void CirclesCase(const Sizes& sizes)
                     YesNo(period.count > 0 && std::abs(period.median - 0.1) < 1e-3),
                     "circles: timer period", Describe(period, 1e3, 2, "ms"),
                     Describe(Summarize(reference.periods), 1e3, 2, "ms") + " (clock)"});
-    rows.push_back({"", "no drift", YesNo(!std::isnan(ours.drift) && std::abs(ours.drift) < 2e-3),
-                    "circles: drift over " + std::to_string(ours.periods.size() + 1) +
-                        " ticks; first tick after load " +
-                        Format(ours.firstAfterLoad * 1e3, 1) + " ms",
-                    Format(ours.drift * 1e3, 2) + " ms",
-                    Format(reference.drift * 1e3, 2) + " ms (clock)"});
+    rows.push_back(
+        {"", "no drift", YesNo(!std::isnan(ours.drift) && std::abs(ours.drift) < 2e-3),
+         "circles: drift over " + std::to_string(ours.periods.size() + 1) +
+             " ticks; first tick after load " + Format(ours.firstAfterLoad * 1e3, 1) + " ms",
+         Format(ours.drift * 1e3, 2) + " ms", Format(reference.drift * 1e3, 2) + " ms (clock)"});
 }
 
 struct Program {
@@ -482,8 +478,8 @@ void StartupAndMemoryCase(const Sizes& sizes)
         const Summary ours = Summarize(megabytes[program.name]);
         rows.push_back({ours.count && empty.count ? Format(ours.median / empty.median, 2) : "n/a",
                         "(against an empty window)", "",
-                        "resident size of " + program.name + ", " +
-                            Format(sizes.idleSeconds, 1) + " s after its first picture",
+                        "resident size of " + program.name + ", " + Format(sizes.idleSeconds, 1) +
+                            " s after its first picture",
                         Describe(ours, 1, 1, "MB"), "empty window " + Describe(empty, 1, 1, "MB")});
     }
 }
@@ -516,8 +512,7 @@ void LongPointsCase(const Sizes& sizes)
     probe.WaitFor([](int rootPixels) { return rootPixels > 0; }, 3.0);
     const double growth = samples.back() - samples.front();
     // Resident pages come and go by a page or two; growth is what keeps on coming.
-    rows.push_back({Format(samples.back() / samples.front(), 3), "no growth",
-                    YesNo(growth <= 0.05),
+    rows.push_back({Format(samples.back() / samples.front(), 3), "no growth", YesNo(growth <= 0.05),
                     "zorv6 resident size from 1 s to " + Format(sizes.longSeconds, 0) +
                         " s of drawing (MB: " + series + ")",
                     Format(growth * 1024, 0) + " kB growth", ""});
@@ -548,9 +543,10 @@ std::string Machine()
     const std::time_t now = std::time(nullptr);
     char date[64];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-    return std::string("- date: ") + date + "\n- cores: " +
-           std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + "\n- CPU: " + CpuModel() +
-           "\n- memory: " + Format(memoryGb, 1) + " GB\n- kernel: " + system.release +
+    return std::string("- date: ") + date +
+           "\n- cores: " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+           "\n- CPU: " + CpuModel() + "\n- memory: " + Format(memoryGb, 1) +
+           " GB\n- kernel: " + system.release +
            "\n- load average at the start: " + Format(load[0], 2) + ", " + Format(load[1], 2) +
            ", " + Format(load[2], 2) +
            "\n- X server: Xvfb 1024x768x24 -dpi 96 with openbox, private to the run\n";
@@ -618,8 +614,8 @@ int Benchmarks()
 
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::string text = machine + "- load average at the end: " + Format(load[0], 2) + "\n- run: " +
-                       (options.quick ? "quick (--quick)" : "full") +
+    std::string text = machine + "- load average at the end: " + Format(load[0], 2) +
+                       "\n- run: " + (options.quick ? "quick (--quick)" : "full") +
                        "; figures are median [lowest–highest] ×runs; a ratio is the median of "
                        "the ratios of runs taken in turn\n\n" +
                        Table();

@@ -79,15 +79,14 @@ public:
         background_ = background;
 
         XSetWindowAttributes attributes{};
-        attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask |
-                                KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                PointerMotionMask | FocusChangeMask;
+        attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                                ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                FocusChangeMask;
         attributes.background_pixmap = None;
         const bool full = kind == Kind::FullScreen;
-        window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0,
-                                full ? width_ : 312, full ? height_ : 213, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWEventMask | CWBackPixmap,
-                                &attributes);
+        window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, full ? width_ : 312,
+                                full ? height_ : 213, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
         XStoreName(display_, window_, "reference");
         XClassHint hint{const_cast<char*>("reference"), const_cast<char*>("reference")};
         XSetClassHint(display_, window_, &hint);
@@ -100,9 +99,8 @@ public:
         }
         Atom atoms[2] = {};
         XInternAtoms(display_, const_cast<char**>(states), stateCount, False, atoms);
-        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False),
-                        XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms),
-                        stateCount);
+        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms), stateCount);
 
         XGCValues values{};
         values.graphics_exposures = False;
@@ -151,8 +149,8 @@ public:
     {
         const int lineWidth = width <= 1 ? 0 : width;
         if (lineWidth != lineWidth_) {
-            XSetLineAttributes(display_, gc_, static_cast<unsigned>(lineWidth), LineSolid,
-                               CapRound, JoinRound);
+            XSetLineAttributes(display_, gc_, static_cast<unsigned>(lineWidth), LineSolid, CapRound,
+                               JoinRound);
             lineWidth_ = lineWidth;
         }
     }
@@ -196,7 +194,8 @@ public:
         }
         LineWidth(width);
         const int left = std::min(ax, bx), top = std::min(ay, by);
-        XDrawRectangle(display_, Drawable(), gc_, left, top, static_cast<unsigned>(std::abs(ax - bx)),
+        XDrawRectangle(display_, Drawable(), gc_, left, top,
+                       static_cast<unsigned>(std::abs(ax - bx)),
                        static_cast<unsigned>(std::abs(ay - by)));
         Touch({left, top, std::max(ax, bx), std::max(ay, by)}, width);
     }
@@ -387,17 +386,16 @@ void Ticks(int count)
             due.tv_nsec -= 1'000'000'000;
             ++due.tv_sec;
         }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != 0) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != 0) {}
         const double at = NowSeconds();
         const float cx = static_cast<float>(screen.Width()) / 2;
         const float cy = static_cast<float>(screen.Height()) / 2;
         const float x = static_cast<float>(random.Next() * cx) * 2;
         const float y = static_cast<float>(random.Next() * cy) * 2;
         const float radius = random.Next() * 120.0f;
-        const Color color = MakeColor(RoundToInteger(random.Next() * 255.0),
-                                      RoundToInteger(random.Next() * 255.0),
-                                      RoundToInteger(random.Next() * 255.0));
+        const Color color =
+            MakeColor(RoundToInteger(random.Next() * 255.0), RoundToInteger(random.Next() * 255.0),
+                      RoundToInteger(random.Next() * 255.0));
         screen.Foreground(screen.PixelOf(color));
         screen.Circle(x, y, radius);
         const double drawn = NowSeconds();
@@ -433,11 +431,10 @@ Target TargetOf(const char* name)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: bench_reference tunnel window|pixmap\n"
-                 "       bench_reference dots window|pixmap COUNT\n"
-                 "       bench_reference ticks COUNT\n"
-                 "       bench_reference startup fullscreen|maximized\n");
+    std::fprintf(stderr, "usage: bench_reference tunnel window|pixmap\n"
+                         "       bench_reference dots window|pixmap COUNT\n"
+                         "       bench_reference ticks COUNT\n"
+                         "       bench_reference startup fullscreen|maximized\n");
     return 2;
 }
 

@@ -58,14 +58,8 @@ void WaitUntilShown()
     SyncWithServer();
 }
 
-void SyncWithServer()
-{
-    XSync(fl_display, False);
-}
+void SyncWithServer() { XSync(fl_display, False); }
 
-void FlushDrawing()
-{
-    realPlatform->CopyChanged();
-}
+void FlushDrawing() { realPlatform->CopyChanged(); }
 
 } // namespace bench

@@ -41,8 +41,8 @@ inline Summary Summarize(std::vector<double> values)
     }
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
-    summary.median = values.size() % 2 == 1 ? values[middle]
-                                            : (values[middle - 1] + values[middle]) / 2;
+    summary.median =
+        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     summary.low = values.front();
     summary.high = values.back();
     return summary;

@@ -28,10 +28,7 @@ const FormDesign design{
 
 Form1::Form1(bool endsProgramOnClose) : endsProgramOnClose_(endsProgramOnClose) {}
 
-const FormDesign& Form1::Design() const
-{
-    return design;
-}
+const FormDesign& Form1::Design() const { return design; }
 
 void Form1::Command1_Click()
 {

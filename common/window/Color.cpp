@@ -1,6 +1,3 @@
 #include "common/window/Color.h"
 
-Color PaletteColor(int index)
-{
-    return Palette.at(static_cast<std::size_t>(index));
-}
+Color PaletteColor(int index) { return Palette.at(static_cast<std::size_t>(index)); }

@@ -44,25 +44,13 @@ bool Form::Close()
 
 // Units and state.
 
-void Form::SetPixelScale()
-{
-    unitsPerPixel_ = 1.0;
-}
+void Form::SetPixelScale() { unitsPerPixel_ = 1.0; }
 
-float Form::ToPixels(float units) const
-{
-    return static_cast<float>(units / unitsPerPixel_);
-}
+float Form::ToPixels(float units) const { return static_cast<float>(units / unitsPerPixel_); }
 
-PointF Form::ToPixels(float x, float y) const
-{
-    return {ToPixels(x), ToPixels(y)};
-}
+PointF Form::ToPixels(float x, float y) const { return {ToPixels(x), ToPixels(y)}; }
 
-float Form::FromPixels(float pixels) const
-{
-    return static_cast<float>(pixels * unitsPerPixel_);
-}
+float Form::FromPixels(float pixels) const { return static_cast<float>(pixels * unitsPerPixel_); }
 
 float Form::InnerWidth() const
 {
@@ -74,15 +62,9 @@ float Form::InnerHeight() const
     return FromPixels(static_cast<float>(window_ ? window_->Height() : lastHeight_));
 }
 
-void Form::SetPenWidth(std::int16_t width)
-{
-    penWidth_ = width;
-}
+void Form::SetPenWidth(std::int16_t width) { penWidth_ = width; }
 
-void Form::SetPenColor(Color color)
-{
-    penColor_ = color;
-}
+void Form::SetPenColor(Color color) { penColor_ = color; }
 
 Pen Form::CurrentPen() const
 {
@@ -92,10 +74,7 @@ Pen Form::CurrentPen() const
 
 // Drawing. A closed form keeps its state but draws nothing.
 
-void Form::PlotPoint(float x, float y)
-{
-    PlotPoint(x, y, penColor_);
-}
+void Form::PlotPoint(float x, float y) { PlotPoint(x, y, penColor_); }
 
 void Form::PlotPoint(float x, float y, Color color)
 {
@@ -112,10 +91,7 @@ void Form::DrawLine(float x1, float y1, float x2, float y2)
     currentPoint_ = {x2, y2};
 }
 
-void Form::DrawLineTo(float x2, float y2)
-{
-    DrawLine(currentPoint_.x, currentPoint_.y, x2, y2);
-}
+void Form::DrawLineTo(float x2, float y2) { DrawLine(currentPoint_.x, currentPoint_.y, x2, y2); }
 
 void Form::DrawBox(float x1, float y1, float x2, float y2)
 {
@@ -175,8 +151,8 @@ void Form::MouseDown(int button, int shift, float x, float y)
 void Form::MouseUp(int button, int shift, float x, float y)
 {
     const auto keepAlive = shared_from_this();
-    Form_MouseUp(static_cast<std::int16_t>(button), static_cast<std::int16_t>(shift),
-                 FromPixels(x), FromPixels(y));
+    Form_MouseUp(static_cast<std::int16_t>(button), static_cast<std::int16_t>(shift), FromPixels(x),
+                 FromPixels(y));
 }
 
 void Form::MouseMove(int buttons, int shift, float x, float y)

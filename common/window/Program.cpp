@@ -54,20 +54,11 @@ void Program::Forget(const Form& form)
     }
 }
 
-void Program::Run()
-{
-    platform_.RunEventLoop();
-}
+void Program::Run() { platform_.RunEventLoop(); }
 
-void PumpEvents()
-{
-    Program::Current().platform().PumpEvents();
-}
+void PumpEvents() { Program::Current().platform().PumpEvents(); }
 
-float NextRandom()
-{
-    return Program::Current().platform().NextRandom();
-}
+float NextRandom() { return Program::Current().platform().NextRandom(); }
 
 void EndProgram()
 {

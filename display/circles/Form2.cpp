@@ -22,10 +22,7 @@ std::int16_t ColorComponent(float random)
 
 } // namespace
 
-const FormDesign& Form2::Design() const
-{
-    return design;
-}
+const FormDesign& Form2::Design() const { return design; }
 
 void Form2::Timer1_Timer()
 {

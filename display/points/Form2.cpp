@@ -17,10 +17,7 @@ const FormDesign design = FullScreenDesign({
 
 } // namespace
 
-const FormDesign& Form2::Design() const
-{
-    return design;
-}
+const FormDesign& Form2::Design() const { return design; }
 
 void Form2::Form_Activate()
 {

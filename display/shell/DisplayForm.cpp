@@ -30,7 +30,4 @@ FormDesign FullScreenDesign(DisplayDesign own)
     };
 }
 
-void DisplayForm::ShowAbout()
-{
-    ShowForm<Form1>(EndsProgramOnClose);
-}
+void DisplayForm::ShowAbout() { ShowForm<Form1>(EndsProgramOnClose); }

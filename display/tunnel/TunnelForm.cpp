@@ -19,17 +19,11 @@ const FormDesign design = FullScreenDesign({
 constexpr int lastFrame = 1000;
 
 // Step k of frame f, for rectangles and diamonds alike. Never 15, the white background.
-Color StepColor(std::int16_t k, int f)
-{
-    return PaletteColor(((k % 15) + f) % 15);
-}
+Color StepColor(std::int16_t k, int f) { return PaletteColor(((k % 15) + f) % 15); }
 
 } // namespace
 
-const FormDesign& TunnelForm::Design() const
-{
-    return design;
-}
+const FormDesign& TunnelForm::Design() const { return design; }
 
 void TunnelForm::Form_Activate()
 {

@@ -40,10 +40,7 @@ const FormDesign design{
 
 } // namespace
 
-const FormDesign& PaintForm::Design() const
-{
-    return design;
-}
+const FormDesign& PaintForm::Design() const { return design; }
 
 void PaintForm::Form_Load()
 {
@@ -52,10 +49,7 @@ void PaintForm::Form_Load()
     SetPenWidth(3);
 }
 
-void PaintForm::Form_Click()
-{
-    SetPenColor(PaletteColor(ColorIndex));
-}
+void PaintForm::Form_Click() { SetPenColor(PaletteColor(ColorIndex)); }
 
 void PaintForm::Form_MouseMove(std::int16_t Button, std::int16_t /*Shift*/, float X, float Y)
 {

@@ -48,10 +48,7 @@ void PatternForm::Form_Load()
     ColorIndex = 15;
 }
 
-void PatternForm::Clear_Click()
-{
-    Repaint();
-}
+void PatternForm::Clear_Click() { Repaint(); }
 
 void PatternForm::About_Click()
 {

@@ -1,7 +1,4 @@
 #include "menu/pattern/PatternForm.h"
 #include "platform/fltk/RunProgram.h"
 
-int main()
-{
-    return RunProgram<PatternForm>("zorv1");
-}
+int main() { return RunProgram<PatternForm>("zorv1"); }

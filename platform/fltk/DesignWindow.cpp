@@ -52,13 +52,13 @@ std::string PlainLabel(const std::string& text)
 
 } // namespace
 
-DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
-                           Services services)
+DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, Services services)
     : Fl_Window(ClientPixels(design.clientWidth, services.twipsPerPixel),
                 ClientPixels(design.clientHeight, services.twipsPerPixel) +
                     MenuBarPixels(design, services.twipsPerPixel)),
-      gate_(listener, [this] { Fl::delete_widget(this); }), services_(services),
-      settings_{design.border, design.maximized, design.showInTaskbar, design.minButton},
+      gate_(listener, [this] { Fl::delete_widget(this); }),
+      services_(services), settings_{design.border, design.maximized, design.showInTaskbar,
+                                     design.minButton},
       menuBarHeight_(MenuBarPixels(design, services.twipsPerPixel)),
       textSize_(PixelsFromTwips(textTwips, services.twipsPerPixel))
 {
@@ -87,12 +87,8 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener,
     resizable(area_);
 
     switch (design.border) {
-    case Border::Borderless:
-        border(0);
-        break;
-    case Border::FixedDialog:
-        size_range(w(), h(), w(), h());
-        break;
+    case Border::Borderless: border(0); break;
+    case Border::FixedDialog: size_range(w(), h(), w(), h()); break;
     case Border::Sizable:
         // As small as the window manager lets the user make it; the toolkit's own minimum
         // would keep the drawing area at 100 pixels or more.
@@ -128,8 +124,7 @@ DesignWindow::~DesignWindow()
     clear(); // the widgets go before the menu table and the gate they point to
 }
 
-void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel,
-                               Fl_Color background)
+void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel, Fl_Color background)
 {
     const auto place = [&](int left, int top, int width, int height) {
         return Control{nullptr, PixelsFromTwips(left, twipsPerPixel),
@@ -139,8 +134,8 @@ void DesignWindow::AddControls(const FormDesign& design, double twipsPerPixel,
     };
     for (const LabelDesign& label : design.labels) {
         Control control = place(label.left, label.top, label.width, label.height);
-        auto* box = new Fl_Box(FL_FLAT_BOX, control.x, control.y, control.width, control.height,
-                               nullptr);
+        auto* box =
+            new Fl_Box(FL_FLAT_BOX, control.x, control.y, control.width, control.height, nullptr);
         box->copy_label(PlainLabel(label.text).c_str());
         box->labelsize(textSize_);
         box->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
@@ -170,7 +165,8 @@ void DesignWindow::StartTimers(const std::vector<TimerDesign>& timers)
         if (!timer.enabled || timer.intervalMs <= 0) {
             continue;
         }
-        Timer& started = timers_.emplace_back(Timer{{&gate_, timer.onTimer}, timer.intervalMs / 1000.0});
+        Timer& started =
+            timers_.emplace_back(Timer{{&gate_, timer.onTimer}, timer.intervalMs / 1000.0});
         services_.timeouts.AddRepeating(started.seconds, &DesignWindow::OnTimer, &started);
     }
 }
@@ -229,9 +225,8 @@ void DesignWindow::ShowFirst()
         services_.hints.AddSkipTaskbar(xid_);
     }
     if (settings_.border == Border::FixedDialog) {
-        services_.hints.SetFunctions(xid_, {.resize = false,
-                                            .minimize = settings_.minButton,
-                                            .maximize = false});
+        services_.hints.SetFunctions(
+            xid_, {.resize = false, .minimize = settings_.minButton, .maximize = false});
         if (const XResourceId owner = FullScreenOwner(); owner != 0) {
             services_.hints.SetOwner(xid_, owner);
         }

@@ -38,7 +38,8 @@ int OnRefusedRequest(Display* display, XErrorEvent* error)
 // The atoms the toolkit, Xlib's window properties and the window-manager hints intern one
 // round trip each as the display opens and the first windows map. Interned together first,
 // they come from Xlib's cache after that. Which they are is the toolkit's own business: the
-// layer's tests check that none is missing with the toolkit installed.
+// layer's tests check that none is missing with the toolkit installed. Packed, not one a line.
+// clang-format off
 const char* const startAtoms[] = {
     "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS",
     "CLIPBOARD", "TIMESTAMP",
@@ -51,6 +52,7 @@ const char* const startAtoms[] = {
     "_NET_WM_ICON", "_NET_ACTIVE_WINDOW", "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_SKIP_TASKBAR",
 };
+// clang-format on
 
 } // namespace
 
@@ -72,8 +74,7 @@ Display* OpenDisplay(const char* programName)
         return nullptr;
     }
     std::snprintf(lostDisplayMessage, sizeof lostDisplayMessage,
-                  "%s: lost the connection to display %s\n", programName,
-                  DisplayString(display));
+                  "%s: lost the connection to display %s\n", programName, DisplayString(display));
     // A write to a server that is gone then fails and reaches the handler, instead of
     // killing the process without a word.
     std::signal(SIGPIPE, SIG_IGN);

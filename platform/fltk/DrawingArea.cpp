@@ -63,15 +63,9 @@ void DrawingArea::resize(int x, int y, int width, int height)
     canvas_->Resize(width, height);
 }
 
-float DrawingArea::LocalX() const
-{
-    return static_cast<float>(Fl::event_x() - x());
-}
+float DrawingArea::LocalX() const { return static_cast<float>(Fl::event_x() - x()); }
 
-float DrawingArea::LocalY() const
-{
-    return static_cast<float>(Fl::event_y() - y());
-}
+float DrawingArea::LocalY() const { return static_cast<float>(Fl::event_y() - y()); }
 
 int DrawingArea::handle(int event)
 {
@@ -79,19 +73,14 @@ int DrawingArea::handle(int event)
     case FL_PUSH:
     case FL_RELEASE:
     case FL_DRAG:
-    case FL_MOVE:
-        return HandleMouse(event);
+    case FL_MOVE: return HandleMouse(event);
     case FL_ENTER:
-    case FL_LEAVE:
-        return 1; // moves arrive only at a widget that wants them
+    case FL_LEAVE: return 1; // moves arrive only at a widget that wants them
     case FL_FOCUS:
-    case FL_UNFOCUS:
-        return takesKeys_ ? 1 : 0;
+    case FL_UNFOCUS: return takesKeys_ ? 1 : 0;
     case FL_KEYDOWN:
-    case FL_KEYUP:
-        return HandleKey(event);
-    default:
-        return 0;
+    case FL_KEYUP: return HandleKey(event);
+    default: return 0;
     }
 }
 
@@ -99,8 +88,7 @@ int DrawingArea::TakeDragMotion(void* xevent, void*)
 {
     constexpr unsigned heldButtons = Button1Mask | Button2Mask | Button3Mask;
     const XEvent& x = *static_cast<const XEvent*>(xevent);
-    if (x.type != MotionNotify || (x.xmotion.state & heldButtons) == 0 ||
-        Fl::grab() != nullptr) {
+    if (x.type != MotionNotify || (x.xmotion.state & heldButtons) == 0 || Fl::grab() != nullptr) {
         return 0;
     }
     auto* area = dynamic_cast<DrawingArea*>(Fl::pushed());
@@ -169,8 +157,7 @@ int DrawingArea::HandleKey(int event)
     const bool alt = AltHeld();
     const int handled = alt ? 0 : 1;
     if (event == FL_KEYUP) {
-        return gate_.Dispatch([&](WindowListener& form) { form.KeyUp(code, shift); }) ? handled
-                                                                                        : 1;
+        return gate_.Dispatch([&](WindowListener& form) { form.KeyUp(code, shift); }) ? handled : 1;
     }
     const int character = alt ? -1 : TypedCharacter();
     if (!gate_.Dispatch([&](WindowListener& form) { form.KeyDown(code, shift); })) {

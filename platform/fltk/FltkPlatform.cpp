@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/fltk/DesignWindow.h"
-#include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/DeviceUnits.h"
+#include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/FltkWindow.h"
 #include "platform/fltk/KeyRouting.h"
 

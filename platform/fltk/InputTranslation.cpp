@@ -42,25 +42,13 @@ int ButtonBit(int toolkitButton)
     return 0;
 }
 
-int HeldButtons()
-{
-    return FromState(heldBits);
-}
+int HeldButtons() { return FromState(heldBits); }
 
-int ShiftBits()
-{
-    return FromState(shiftBits);
-}
+int ShiftBits() { return FromState(shiftBits); }
 
-bool AltHeld()
-{
-    return Fl::event_state(FL_ALT) != 0;
-}
+bool AltHeld() { return Fl::event_state(FL_ALT) != 0; }
 
-int PressedKeyCode()
-{
-    return KeyCodeFromKeySymbol(static_cast<unsigned>(Fl::event_key()));
-}
+int PressedKeyCode() { return KeyCodeFromKeySymbol(static_cast<unsigned>(Fl::event_key())); }
 
 int TypedCharacter()
 {

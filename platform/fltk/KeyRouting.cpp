@@ -101,7 +101,4 @@ int Dispatch(int event, Fl_Window* window)
 
 } // namespace
 
-void RouteKeysAsDesktopsDo()
-{
-    Fl::event_dispatch(&Dispatch);
-}
+void RouteKeysAsDesktopsDo() { Fl::event_dispatch(&Dispatch); }

@@ -25,20 +25,14 @@ constexpr int fullCircle = 360 * 64;
 // A round shape's corner stays inside X's coordinate range even at the largest size.
 constexpr int largestRadius = DeviceCoordinateLimit / 2;
 
-unsigned long PixelOf(Color color)
-{
-    return fl_xpixel(color.red, color.green, color.blue);
-}
+unsigned long PixelOf(Color color) { return fl_xpixel(color.red, color.green, color.blue); }
 
 struct DevicePoint {
     int x;
     int y;
 };
 
-DevicePoint ToDevice(PointF point)
-{
-    return {RoundToPixel(point.x), RoundToPixel(point.y)};
-}
+DevicePoint ToDevice(PointF point) { return {RoundToPixel(point.x), RoundToPixel(point.y)}; }
 
 DevicePoint ToRoundCentre(PointF point)
 {
@@ -50,8 +44,8 @@ DevicePoint ToRoundCentre(PointF point)
 
 Offscreen::Offscreen(int capacityWidth, int capacityHeight, int width, int height,
                      unsigned long background)
-    : display_(fl_display), capacityWidth_(0), capacityHeight_(0), width_(width),
-      height_(height), background_(background)
+    : display_(fl_display), capacityWidth_(0), capacityHeight_(0), width_(width), height_(height),
+      background_(background)
 {
     XGCValues values{};
     values.graphics_exposures = False;
@@ -72,10 +66,10 @@ Offscreen::~Offscreen()
 
 void Offscreen::Reallocate(int capacityWidth, int capacityHeight)
 {
-    const Pixmap grown = XCreatePixmap(display_, RootWindow(display_, fl_screen),
-                                       static_cast<unsigned>(std::max(capacityWidth, 1)),
-                                       static_cast<unsigned>(std::max(capacityHeight, 1)),
-                                       fl_visual->depth);
+    const Pixmap grown =
+        XCreatePixmap(display_, RootWindow(display_, fl_screen),
+                      static_cast<unsigned>(std::max(capacityWidth, 1)),
+                      static_cast<unsigned>(std::max(capacityHeight, 1)), fl_visual->depth);
     const Pixmap old = pixmap_;
     pixmap_ = grown;
     XSetClipMask(display_, drawGc_, None);
@@ -92,7 +86,8 @@ void Offscreen::Reallocate(int capacityWidth, int capacityHeight)
 
 void Offscreen::ClipToArea()
 {
-    XRectangle area{0, 0, static_cast<unsigned short>(width_), static_cast<unsigned short>(height_)};
+    XRectangle area{0, 0, static_cast<unsigned short>(width_),
+                    static_cast<unsigned short>(height_)};
     XSetClipRectangles(display_, drawGc_, 0, 0, &area, 1, YXBanded);
 }
 
@@ -139,8 +134,8 @@ void Offscreen::UsePen(const Pen& pen)
     // Width 0 is X's one-pixel line: exact and much faster than a wide line of width 1.
     const int lineWidth = pen.width <= 1 ? 0 : pen.width;
     if (lineWidth != lineWidth_) {
-        XSetLineAttributes(display_, drawGc_, static_cast<unsigned>(lineWidth), LineSolid,
-                           CapRound, JoinRound);
+        XSetLineAttributes(display_, drawGc_, static_cast<unsigned>(lineWidth), LineSolid, CapRound,
+                           JoinRound);
         lineWidth_ = lineWidth;
     }
 }
@@ -164,8 +159,8 @@ PixelRect Offscreen::Line(PointF from, PointF to, const Pen& pen)
     }
     UsePen(pen);
     XDrawLine(display_, pixmap_, drawGc_, a.x, a.y, b.x, b.y);
-    return Clipped(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                   std::max(a.y, b.y), pen.width);
+    return Clipped(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                   pen.width);
 }
 
 PixelRect Offscreen::Dot(PointF at, const Pen& pen)
@@ -185,10 +180,9 @@ PixelRect Offscreen::Dot(PointF at, const Pen& pen)
     static std::vector<XRectangle> rectangles;
     rectangles.clear();
     for (const PixelRect& part : shape) {
-        rectangles.push_back(XRectangle{static_cast<short>(left + part.x),
-                                        static_cast<short>(top + part.y),
-                                        static_cast<unsigned short>(part.width),
-                                        static_cast<unsigned short>(part.height)});
+        rectangles.push_back(XRectangle{
+            static_cast<short>(left + part.x), static_cast<short>(top + part.y),
+            static_cast<unsigned short>(part.width), static_cast<unsigned short>(part.height)});
     }
     XFillRectangles(display_, pixmap_, drawGc_, rectangles.data(),
                     static_cast<int>(rectangles.size()));
@@ -295,12 +289,6 @@ void Offscreen::CopyToWindow(XResourceId window, int x, int y, const PendingDama
               x + copied.x, y + copied.y);
 }
 
-int Offscreen::ScreenWidth()
-{
-    return DisplayWidth(fl_display, fl_screen);
-}
+int Offscreen::ScreenWidth() { return DisplayWidth(fl_display, fl_screen); }
 
-int Offscreen::ScreenHeight()
-{
-    return DisplayHeight(fl_display, fl_screen);
-}
+int Offscreen::ScreenHeight() { return DisplayHeight(fl_display, fl_screen); }

@@ -14,10 +14,7 @@ Timeouts::Clock::duration FromSeconds(double seconds)
 
 } // namespace
 
-Timeouts::~Timeouts()
-{
-    Fl::remove_timeout(&Timeouts::OnToolkitTimeout, this);
-}
+Timeouts::~Timeouts() { Fl::remove_timeout(&Timeouts::OnToolkitTimeout, this); }
 
 void Timeouts::Add(double seconds, Callback callback, void* data)
 {
@@ -29,8 +26,7 @@ void Timeouts::AddRepeating(double period, Callback callback, void* data)
     Insert(FromSeconds(period), FromSeconds(period), callback, data);
 }
 
-void Timeouts::Insert(Clock::duration delay, Clock::duration period, Callback callback,
-                      void* data)
+void Timeouts::Insert(Clock::duration delay, Clock::duration period, Callback callback, void* data)
 {
     entries_.push_back(Entry{callback, data, period, Clock::now() + delay, nextId_++});
     WakeAtFirstDue();
@@ -87,9 +83,9 @@ void Timeouts::RunDue()
 void Timeouts::WakeAtFirstDue()
 {
     Fl::remove_timeout(&Timeouts::OnToolkitTimeout, this);
-    const auto first = std::min_element(
-        entries_.begin(), entries_.end(),
-        [](const Entry& a, const Entry& b) { return a.due < b.due; });
+    const auto first =
+        std::min_element(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.due < b.due; });
     if (first == entries_.end()) {
         return;
     }

@@ -36,9 +36,12 @@ constexpr long sourceApplication = 1;
 
 WindowManagerHints::WindowManagerHints(_XDisplay* display) : display_(display)
 {
-    const char* names[] = {"_NET_WM_STATE",        "_NET_WM_STATE_MAXIMIZED_VERT",
-                           "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_SKIP_TASKBAR",
-                           "_NET_ACTIVE_WINDOW",   "_MOTIF_WM_HINTS"};
+    const char* names[] = {"_NET_WM_STATE",
+                           "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_ACTIVE_WINDOW",
+                           "_MOTIF_WM_HINTS"};
     Atom atoms[6] = {};
     XInternAtoms(display_, const_cast<char**>(names), 6, False, atoms);
     wmState_ = atoms[0];
@@ -136,8 +139,7 @@ void WindowManagerHints::NameIfUnmanaged(XResourceId window, const char* caption
                                          const char* className) const
 {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
-        !attributes.override_redirect) {
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 || !attributes.override_redirect) {
         return;
     }
     XStoreName(display_, window, caption);

@@ -5,15 +5,9 @@
 
 #include <algorithm>
 
-WindowWatcher::WindowWatcher()
-{
-    Fl::add_system_handler(&WindowWatcher::OnEvent, this);
-}
+WindowWatcher::WindowWatcher() { Fl::add_system_handler(&WindowWatcher::OnEvent, this); }
 
-WindowWatcher::~WindowWatcher()
-{
-    Fl::remove_system_handler(&WindowWatcher::OnEvent);
-}
+WindowWatcher::~WindowWatcher() { Fl::remove_system_handler(&WindowWatcher::OnEvent); }
 
 void WindowWatcher::Add(XResourceId window, Watched& watched)
 {
@@ -73,15 +67,9 @@ void WindowWatcher::Handle(const XEvent& event)
             entry->watched->BecameActive();
         }
         break;
-    case KeyPress:
-        SeeOrigin(event.xkey);
-        break;
-    case ButtonPress:
-        SeeOrigin(event.xbutton);
-        break;
-    case EnterNotify:
-        SeeOrigin(event.xcrossing);
-        break;
+    case KeyPress: SeeOrigin(event.xkey); break;
+    case ButtonPress: SeeOrigin(event.xbutton); break;
+    case EnterNotify: SeeOrigin(event.xcrossing); break;
     case ClientMessage:
         if (Fl::grab() != nullptr && IsDeleteRequest(event)) {
             if (Entry* entry = Find(event.xclient.window)) {
@@ -89,8 +77,7 @@ void WindowWatcher::Handle(const XEvent& event)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -108,8 +95,7 @@ bool WindowWatcher::IsDeleteRequest(const XEvent& event)
 {
     // Interned on the first client message only: that costs a round trip.
     static const Atom protocols = XInternAtom(event.xclient.display, "WM_PROTOCOLS", False);
-    static const Atom deleteWindow =
-        XInternAtom(event.xclient.display, "WM_DELETE_WINDOW", False);
+    static const Atom deleteWindow = XInternAtom(event.xclient.display, "WM_DELETE_WINDOW", False);
     return event.xclient.message_type == protocols && event.xclient.format == 32 &&
            static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow;
 }

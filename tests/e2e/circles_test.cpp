@@ -152,13 +152,16 @@ TEST_F(Circles, CirclesSpreadOverTheWholeScreen)
     Start();
     const int w = Desktop().Width();
     const int h = Desktop().Height();
-    const Rect quarters[] = {{0, 0, w / 2, h / 2}, {w / 2, 0, w / 2, h / 2},
-                             {0, h / 2, w / 2, h / 2}, {w / 2, h / 2, w / 2, h / 2}};
+    const Rect quarters[] = {{0, 0, w / 2, h / 2},
+                             {w / 2, 0, w / 2, h / 2},
+                             {0, h / 2, w / 2, h / 2},
+                             {w / 2, h / 2, w / 2, h / 2}};
     ScreenReader screen = Desktop().Screen();
     for (const Rect& quarter : quarters) {
         SCOPED_TRACE(testing::Message() << "quarter " << quarter);
-        screen.WaitUntil(quarter, [](const Image& i) { return DrawnPixels(i) > 0; },
-                         "a circle in this quarter of the screen");
+        screen.WaitUntil(
+            quarter, [](const Image& i) { return DrawnPixels(i) > 0; },
+            "a circle in this quarter of the screen");
     }
 }
 
@@ -178,8 +181,8 @@ TEST_F(Circles, EveryRunDrawsTheSameCircles)
     for (const Image& first : runs[0]) {
         for (const Image& second : runs[1]) {
             if (DrawnPixels(first) == DrawnPixels(second)) {
-                EXPECT_TRUE(first == second) << "two runs differ after drawing "
-                                             << DrawnPixels(first) << " pixels";
+                EXPECT_TRUE(first == second)
+                    << "two runs differ after drawing " << DrawnPixels(first) << " pixels";
                 ++matched;
             }
         }
@@ -205,8 +208,9 @@ TEST_F(Circles, CirclesGoOnBehindTheDialogAndNeverOverIt)
     for (const Rect& band : bands) {
         SCOPED_TRACE(testing::Message() << "band " << band);
         const int before = DrawnPixels(screen.Grab(band));
-        screen.WaitUntil(band, [&](const Image& i) { return DrawnPixels(i) > before; },
-                         "new circles while the dialog is open");
+        screen.WaitUntil(
+            band, [&](const Image& i) { return DrawnPixels(i) > before; },
+            "new circles while the dialog is open");
     }
     EXPECT_TRUE(screen.Grab(frame) == dialogLook) << "the dialog was painted over";
     EXPECT_TRUE(windows.Viewable(dialog));

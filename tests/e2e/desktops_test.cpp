@@ -14,8 +14,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <iostream>
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -76,14 +76,11 @@ Limits LimitsOf(WindowManager manager)
     switch (manager) {
     case WindowManager::Openbox:
         return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_FULLSCREEN"}};
-    case WindowManager::Xfwm4:
-        return {.dialogActions = {"_NET_WM_ACTION_FULLSCREEN"}};
+    case WindowManager::Xfwm4: return {.dialogActions = {"_NET_WM_ACTION_FULLSCREEN"}};
     case WindowManager::Icewm:
         return {.dialogActions = {"_NET_WM_ACTION_FULLSCREEN"}, .panelOverFullScreen = true};
-    case WindowManager::Kwin:
-        return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE"}};
-    default:
-        return {};
+    case WindowManager::Kwin: return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE"}};
+    default: return {};
     }
 }
 
@@ -104,8 +101,8 @@ public:
     // Fixed size, moving and closing its only functions, off the taskbar: the About dialog.
     Window Dialog(Window owner = 0)
     {
-        const Window window = Create("bare dialog", {100, 100, kAboutClient.width,
-                                                     kAboutClient.height}, 0xC0C0C0);
+        const Window window =
+            Create("bare dialog", {100, 100, kAboutClient.width, kAboutClient.height}, 0xC0C0C0);
         XSizeHints size{};
         size.flags = PMinSize | PMaxSize;
         size.min_width = size.max_width = kAboutClient.width;
@@ -141,9 +138,9 @@ public:
 private:
     Window Create(const std::string& name, Rect at, unsigned long colour)
     {
-        const Window window = XCreateSimpleWindow(
-            dpy, DefaultRootWindow(dpy), at.x, at.y, static_cast<unsigned>(at.width),
-            static_cast<unsigned>(at.height), 0, 0, colour);
+        const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), at.x, at.y,
+                                                  static_cast<unsigned>(at.width),
+                                                  static_cast<unsigned>(at.height), 0, 0, colour);
         XStoreName(dpy, window, name.c_str());
         return window;
     }
@@ -199,10 +196,7 @@ std::string Difference(const Image& picture, const Image& expected)
 
 class DesktopTest : public E2eTest {
 protected:
-    VirtualDisplay& StartOn(WindowManager manager)
-    {
-        return StartDesktop({.manager = manager});
-    }
+    VirtualDisplay& StartOn(WindowManager manager) { return StartDesktop({.manager = manager}); }
 
     WindowInspector Windows() { return Desktop().Windows(); }
     InputDriver Input() { return Desktop().Input(); }
@@ -253,8 +247,7 @@ protected:
         WaitUntil([&] { return InFront(window, behind); }, what, DefaultTimeout(),
                   [&] {
                       std::ostringstream out;
-                      out << "; active " << Windows().ActiveWindow().value_or(0)
-                          << ", stacking:";
+                      out << "; active " << Windows().ActiveWindow().value_or(0) << ", stacking:";
                       for (XWindow w : Windows().ClientsStacking()) {
                           out << " " << w;
                       }
@@ -327,8 +320,8 @@ protected:
             const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
             BareClient bare(Desktop());
             const XWindow display = bare.FullScreen(0x00FF00);
-            Windows().WaitUntil(display, [&](const Rect& r) { return r == whole; },
-                                "the bare window full screen");
+            Windows().WaitUntil(
+                display, [&](const Rect& r) { return r == whole; }, "the bare window full screen");
             const XWindow dialog = bare.Dialog(display);
             WaitUntil([&] { return Windows().ActiveWindow() == dialog; }, "the bare dialog active");
             const Rect frame = Windows().FrameGeometry(dialog);
@@ -364,9 +357,9 @@ protected:
     Image WindowPicture(XWindow window)
     {
         const Rect at = Windows().Geometry(window);
-        XImage* image = XGetImage(Desktop().Connection(), window, 0, 0,
-                                  static_cast<unsigned>(at.width), static_cast<unsigned>(at.height),
-                                  AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(Desktop().Connection(), window, 0, 0, static_cast<unsigned>(at.width),
+                      static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
         std::vector<Rgb> pixels;
         for (int y = 0; image != nullptr && y < at.height; ++y) {
             for (int x = 0; x < at.width; ++x) {
@@ -389,10 +382,9 @@ protected:
 // The window managers the table runs under. weston is started by the harness, but its rows
 // wait for the harness to place input where weston shows XWayland's windows (XWayland's own
 // positions do not say).
-const WindowManager kManagers[] = {WindowManager::Openbox, WindowManager::Xfwm4,
-                                   WindowManager::Metacity, WindowManager::Icewm,
-                                   WindowManager::Fluxbox, WindowManager::Kwin,
-                                   WindowManager::Mutter};
+const WindowManager kManagers[] = {
+    WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::Metacity, WindowManager::Icewm,
+    WindowManager::Fluxbox, WindowManager::Kwin,  WindowManager::Mutter};
 
 using MenuCase = std::tuple<WindowManager, Program>;
 using DisplayCase = std::tuple<WindowManager, Program>;
@@ -443,8 +435,7 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     const XWindow main = StartMaximized(program);
     const Rect workArea = Windows().WorkArea().value_or(Rect{0, 0, 1024, 768});
     Windows().WaitUntil(
-        main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; },
-        "the maximized size");
+        main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; }, "the maximized size");
 
     Windows().RequestMaximized(main, false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
@@ -468,8 +459,8 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
         list, [](const Image& i) { return i.Colours().size() > 2; },
         "the dropdown's items to show");
     Input().Tap("Escape");
-    WaitUntil([&] { return Windows().Popups().empty(); }, "the dropdown to close",
-              DefaultTimeout(), [&] {
+    WaitUntil([&] { return Windows().Popups().empty(); }, "the dropdown to close", DefaultTimeout(),
+              [&] {
                   std::ostringstream out;
                   for (const Rect& popup : Windows().Popups()) {
                       out << " " << popup;
@@ -543,7 +534,8 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
     ChildProcess& app = Launch(program.path);
     const XWindow main = Windows().WaitForWindow(program.caption);
     const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
-    Windows().WaitUntil(main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+    Windows().WaitUntil(
+        main, [&](const Rect& r) { return r == whole; }, "the whole screen");
     EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
     EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
@@ -565,7 +557,8 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
         }
         Image last;
         WaitUntil([&] { return Difference(last = Screen().Grab(whole), expected).empty(); },
-                  "the last frame as under openbox", Scaled(30s), [&] {
+                  "the last frame as under openbox", Scaled(30s),
+                  [&] {
                       // Whether the program drew it and the screen does not show it, or the
                       // program did not draw it.
                       return "; on the screen " + Difference(last, expected) + "; in the window " +
@@ -648,7 +641,8 @@ protected:
         // may have its panel up later; a full-screen one has the screen again.
         if (running.fullScreen) {
             const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
-            Windows().WaitUntil(main, [&](const Rect& r) { return r == whole; }, "the screen");
+            Windows().WaitUntil(
+                main, [&](const Rect& r) { return r == whole; }, "the screen");
         }
     }
 
@@ -686,7 +680,8 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
     } else {
         Input().ClickAt(main, {40, kMenuBar + 40});
         WaitUntil([&] { return Windows().FocusWindow() == main; }, "the keyboard after a click",
-                  DefaultTimeout(), [&] {
+                  DefaultTimeout(),
+                  [&] {
                       std::ostringstream out;
                       out << "; focus " << Windows().FocusWindow() << ", the window " << main;
                       return out.str();

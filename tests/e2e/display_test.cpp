@@ -114,8 +114,9 @@ protected:
                            std::source_location where = std::source_location::current())
     {
         WindowInspector windows = Desktop().Windows();
-        HoldsFor(span, [&] { return windows.VisibleTopLevels("About").empty(); },
-                 "a dialog opened " + after, where);
+        HoldsFor(
+            span, [&] { return windows.VisibleTopLevels("About").empty(); },
+            "a dialog opened " + after, where);
     }
 
     // The program's windows stay the main window and one dialog.
@@ -155,7 +156,8 @@ TEST_P(DisplayWindow, CoversTheWholeScreenWithoutFrameOrTaskbarEntry)
         const XWindow main = Start(GetParam());
         WindowInspector windows = Desktop().Windows();
         const Rect whole{0, 0, screen.width, screen.height};
-        windows.WaitUntil(main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+        windows.WaitUntil(
+            main, [&](const Rect& r) { return r == whole; }, "the whole screen");
         EXPECT_EQ(windows.FrameGeometry(main), whole) << "no frame around the picture";
         EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_FULLSCREEN"));
         EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
@@ -194,8 +196,7 @@ TEST_P(DisplayWindow, StartsInItsBackgroundColour)
         << "covering " << commonest->second << " of " << first.Pixels().size() << " pixels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, DisplayWindow, testing::ValuesIn(kDisplays),
-                         ProgramTestName);
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayWindow, testing::ValuesIn(kDisplays), ProgramTestName);
 
 // ---------------------------------------------------------------------------------------------
 // Which inputs bring up the dialog
@@ -293,9 +294,15 @@ TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
         bool mainFocusedFirst; // as a pager would, so that the dialog is not active
         std::function<void()> action;
     } steps[] = {
-        {"click while the dialog is active", false, [&] { input.ClickAt(main, {40, 50}); }},
+        {"click while the dialog is active", false,
+         [&] {
+             input.ClickAt(main, {40, 50});
+         }},
         {"letter on the window in front", true, [&] { input.Tap("b"); }},
-        {"second click while the dialog is active", false, [&] { input.ClickAt(main, {40, 700}); }},
+        {"second click while the dialog is active", false,
+         [&] {
+             input.ClickAt(main, {40, 700});
+         }},
         {"digit on the window in front", true, [&] { input.Tap("5"); }},
     };
     for (const auto& step : steps) {
@@ -310,8 +317,7 @@ TEST_P(DisplayDialog, FurtherInputBringsTheOneDialogBackInFront)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, DisplayDialog, testing::ValuesIn(kDisplays),
-                         ProgramTestName);
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayDialog, testing::ValuesIn(kDisplays), ProgramTestName);
 
 // zorv6 answers a click only once it is complete; the others as the button goes down.
 struct PressCase {
@@ -336,9 +342,9 @@ TEST_P(DisplayPress, DialogComesBackInFrontWhenItsRuleSays)
     if (GetParam().comesBack == Opens::AsItGoesDown) {
         WaitUntilInFront(dialog, main, "the dialog in front while the button is down");
     } else {
-        HoldsFor(NothingHappensWindow(),
-                 [&] { return Desktop().Windows().ActiveWindow() == main; },
-                 "the dialog became active before the button was released");
+        HoldsFor(
+            NothingHappensWindow(), [&] { return Desktop().Windows().ActiveWindow() == main; },
+            "the dialog became active before the button was released");
     }
     input.Release(1);
     WaitUntilInFront(dialog, main, "the dialog in front after the click");

@@ -32,13 +32,12 @@ Expected Exactly(Rgb colour, std::function<bool(int x, int y)> lit)
             for (int x = 0; x < image.Width(); ++x) {
                 const Rgb want = lit(x, y) ? colour : kBackground;
                 if (image.At(x, y) != want && wrong++ < 5) {
-                    first << " (" << x << ", " << y << ") is " << image.At(x, y) << " not "
-                          << want << ";";
+                    first << " (" << x << ", " << y << ") is " << image.At(x, y) << " not " << want
+                          << ";";
                 }
             }
         }
-        return wrong == 0 ? std::string()
-                          : std::to_string(wrong) + " pixels differ:" + first.str();
+        return wrong == 0 ? std::string() : std::to_string(wrong) + " pixels differ:" + first.str();
     };
 }
 
@@ -119,8 +118,9 @@ TEST_P(DrawingOperation, ReachesTheScreenAloneAndExactly)
     ASSERT_EQ(area.Dimensions(), (Size{320, 240}));
     WaitUntil([&] { return windows.ActiveWindow() == main; }, "the window active");
     ScreenReader screen = Desktop().Screen();
-    screen.WaitUntil(area, [](const Image& i) { return kNothing(i).empty(); },
-                     "the window shown, all background");
+    screen.WaitUntil(
+        area, [](const Image& i) { return kNothing(i).empty(); },
+        "the window shown, all background");
 
     for (std::size_t click = 0; click < c.afterClick.size(); ++click) {
         SCOPED_TRACE(testing::Message() << "click " << click + 1);
@@ -134,8 +134,7 @@ TEST_P(DrawingOperation, ReachesTheScreenAloneAndExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layer, DrawingOperation,
-                         testing::Values(DrawingCase{"line", {kLine}},
-                                         DrawingCase{"dot", {kDot}},
+                         testing::Values(DrawingCase{"line", {kLine}}, DrawingCase{"dot", {kDot}},
                                          DrawingCase{"box", {kBox}},
                                          DrawingCase{"circle", {kCircleRing}},
                                          // A box first, so that there is something to erase.

@@ -136,9 +136,13 @@ TEST_F(Harness, XevReceivesSyntheticButtonsAndKeys)
         {"arrow", [&] { input.Tap("Left"); }, {"KeyPress event", "(keysym 0xff51, Left)"}},
         {"F1", [&] { input.Tap("F1"); }, {"KeyPress event", "(keysym 0xffbe, F1)"}},
         {"Shift alone", [&] { input.Tap("Shift_L"); }, {"KeyRelease event", "Shift_L)"}},
-        {"capital through Shift", [&] { input.Type("Q"); },
+        {"capital through Shift",
+         [&] { input.Type("Q"); },
          {"KeyPress event", "state 0x1,", "(keysym 0x51, Q)"}},
-        {"Alt+letter", [&] { input.Chord({"Alt_L", "x"}); },
+        {"Alt+letter",
+         [&] {
+             input.Chord({"Alt_L", "x"});
+         },
          {"KeyPress event", "state 0x8,", "(keysym 0x78, x)"}},
     };
     for (const auto& c : cases) {
@@ -159,7 +163,10 @@ TEST_F(Harness, DragsReachTheWindowAsSeparateMotionsEndingWhereAsked)
     const std::string endAt = "(170,160), root:(" + std::to_string(client.x + 170) + "," +
                               std::to_string(client.y + 160) + ")";
     ExpectEventBlock(
-        xev, [&] { Desktop().Input().Drag(window, InputDriver::Line({80, 80}, {170, 160}, 14)); },
+        xev,
+        [&] {
+            Desktop().Input().Drag(window, InputDriver::Line({80, 80}, {170, 160}, 14));
+        },
         {"ButtonRelease event", endAt, "button 1,"}, "the release");
     const std::string events = xev.Stdout().substr(before);
     // Motions with button 1 held (state 0x100): one per move, none merged by the server.
@@ -236,8 +243,8 @@ TEST_F(Harness, WithoutAWindowManagerWindowsAreFoundWhereTheyAsked)
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, display.Root(), display.Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1,
-                       False, AnyPropertyType, &type, &format, &count, &left, &data);
+    XGetWindowProperty(dpy, display.Root(), display.Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                       AnyPropertyType, &type, &format, &count, &left, &data);
     EXPECT_EQ(type, static_cast<Atom>(None)) << "no window manager announced itself";
     if (data) {
         XFree(data);
@@ -332,29 +339,46 @@ TEST_F(Harness, WindowManagerRequestsMaximizeRestoreResizeAndFillTheScreen)
     windows.RequestMaximized(window, true);
     windows.WaitForState(window, "_NET_WM_STATE_MAXIMIZED_VERT");
     windows.WaitForState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    windows.WaitUntil(window, [&](const Rect&) { return windows.FrameGeometry(window) == workArea; },
-                      "the frame to fill the work area");
+    windows.WaitUntil(
+        window, [&](const Rect&) { return windows.FrameGeometry(window) == workArea; },
+        "the frame to fill the work area");
 
     windows.RequestMaximized(window, false);
     windows.WaitForState(window, "_NET_WM_STATE_MAXIMIZED_VERT", false);
-    windows.WaitUntil(window, [](const Rect& r) { return r.Dimensions() == Size{200, 100}; },
-                      "the design size back");
+    windows.WaitUntil(
+        window,
+        [](const Rect& r) {
+            return r.Dimensions() == Size{200, 100};
+        },
+        "the design size back");
 
     windows.RequestSize(window, {300, 150});
-    windows.WaitUntil(window, [](const Rect& r) { return r.Dimensions() == Size{300, 150}; },
-                      "the new size");
+    windows.WaitUntil(
+        window,
+        [](const Rect& r) {
+            return r.Dimensions() == Size{300, 150};
+        },
+        "the new size");
 
     windows.RequestGeometry(window, {100, 120, 250, 140});
-    windows.WaitUntil(window, [](const Rect& r) { return r == Rect{100, 120, 250, 140}; },
-                      "the client at the asked place and size");
+    windows.WaitUntil(
+        window,
+        [](const Rect& r) {
+            return r == Rect{100, 120, 250, 140};
+        },
+        "the client at the asked place and size");
 
     windows.RequestFullscreen(window, true);
     windows.WaitForState(window, "_NET_WM_STATE_FULLSCREEN");
-    windows.WaitUntil(window, [](const Rect& r) { return r == Rect{0, 0, 1024, 768}; },
-                      "the whole screen");
-    Desktop().Screen().WaitUntil({0, 0, 1024, 768},
-                                 [](const Image& i) { return i.Count(kGreen) == 1024 * 768; },
-                                 "green everywhere");
+    windows.WaitUntil(
+        window,
+        [](const Rect& r) {
+            return r == Rect{0, 0, 1024, 768};
+        },
+        "the whole screen");
+    Desktop().Screen().WaitUntil(
+        {0, 0, 1024, 768}, [](const Image& i) { return i.Count(kGreen) == 1024 * 768; },
+        "green everywhere");
 }
 
 TEST_F(Harness, ActivationAndCountingOfSameNamedWindows)
@@ -373,7 +397,8 @@ TEST_F(Harness, ActivationAndCountingOfSameNamedWindows)
         // openbox publishes the focus and the new stacking order one after the other.
         WaitUntil(
             [&] {
-                return windows.ActiveWindow() == target && windows.ClientsStacking().back() == target;
+                return windows.ActiveWindow() == target &&
+                       windows.ClientsStacking().back() == target;
             },
             "the twin to be active and on top");
     }
@@ -425,8 +450,9 @@ TEST_F(Harness, FailedWaitsSayWhatTheyWaitedForAndSaw)
     EXPECT_NE(noWindow.find("\"Nobody\""), std::string::npos) << noWindow;
     EXPECT_NE(noWindow.find("\"Event Tester\""), std::string::npos) << "lists the windows seen";
 
-    const std::string noPixel =
-        FailureOf([&] { Desktop().Screen().WaitForPixel(area.Centre(), Rgb{1, 2, 3}, 200ms); });
+    const std::string noPixel = FailureOf([&] {
+        Desktop().Screen().WaitForPixel(area.Centre(), Rgb{1, 2, 3}, 200ms);
+    });
     EXPECT_NE(noPixel.find("#010203"), std::string::npos) << noPixel;
     EXPECT_NE(noPixel.find("it is #"), std::string::npos) << noPixel;
 

@@ -88,9 +88,9 @@ testing::AssertionResult IsMark(const Image& picture, Point centre, int size, Rg
     seen.erase(colour);
     const std::optional<Rect> extent = Extent(picture, centre, reach, colour);
     const int slack = size % 2 == 0 ? 1 : 0;
-    const bool centred =
-        extent && std::abs(2 * extent->x + extent->width - 1 - 2 * centre.x) <= slack &&
-        std::abs(2 * extent->y + extent->height - 1 - 2 * centre.y) <= slack;
+    const bool centred = extent &&
+                         std::abs(2 * extent->x + extent->width - 1 - 2 * centre.x) <= slack &&
+                         std::abs(2 * extent->y + extent->height - 1 - 2 * centre.y) <= slack;
     if (seen.empty() && extent && extent->Dimensions() == Size{size, size} && centred) {
         return testing::AssertionSuccess();
     }
@@ -109,8 +109,8 @@ testing::AssertionResult IsBlack(const Image& picture, Rect within)
     if (black == within.width * within.height) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << within.width * within.height - black << " pixels of "
-                                       << within << " are not black";
+    return testing::AssertionFailure()
+           << within.width * within.height - black << " pixels of " << within << " are not black";
 }
 
 // Rows from the top of a picture until the first one that is black all across.
@@ -304,10 +304,7 @@ protected:
     }
 
     // zorv2 has not ended after the window manager took a window away.
-    void ExpectStillRunning()
-    {
-        EXPECT_EQ(app->TryWaitExit(500ms), std::nullopt) << app->Stderr();
-    }
+    void ExpectStillRunning() { EXPECT_EQ(app->TryWaitExit(500ms), std::nullopt) << app->Stderr(); }
 
     ChildProcess* app = nullptr;
     XWindow main = 0;
@@ -364,8 +361,8 @@ TEST_F(Zorv2, EachMoveWithAButtonHeldLeavesOneBrightWhiteDotAndNothingBetween)
     } cases[] = {{1, 30}, {3, 90}, {2, 150}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "button " << c.button);
-        const std::vector<Point> path = {{20, c.row}, {60, c.row}, {100, c.row + 20},
-                                         {140, c.row}, {180, c.row + 20}};
+        const std::vector<Point> path = {
+            {20, c.row}, {60, c.row}, {100, c.row + 20}, {140, c.row}, {180, c.row + 20}};
         Drag(path, c.button);
 
         const std::vector<Point> moves(path.begin() + 1, path.end());
@@ -679,22 +676,22 @@ TEST_F(Zorv2, PictureSurvivesADropdownOpenedAndClosedOverIt)
             "the dropdown to open over the picture");
         int markPixelsCovered = 0;
         for (size_t i = 0; i < before.Pixels().size(); ++i) {
-            markPixelsCovered += before.Pixels()[i] == kBrightWhite &&
-                                 covered.Pixels()[i] != kBrightWhite;
+            markPixelsCovered +=
+                before.Pixels()[i] == kBrightWhite && covered.Pixels()[i] != kBrightWhite;
         }
         EXPECT_GT(markPixelsCovered, 0) << "the dropdown lies over marks";
 
         Input().Tap("Escape");
         Image last;
-        WaitUntil(
-            [&] { return (last = Screen().Grab(area)) == before; },
-            "the picture to come back unchanged", DefaultTimeout(), [&] {
-                int differing = 0;
-                for (size_t i = 0; i < before.Pixels().size(); ++i) {
-                    differing += before.Pixels()[i] != last.Pixels()[i];
-                }
-                return "; " + std::to_string(differing) + " pixels differ";
-            });
+        WaitUntil([&] { return (last = Screen().Grab(area)) == before; },
+                  "the picture to come back unchanged", DefaultTimeout(),
+                  [&] {
+                      int differing = 0;
+                      for (size_t i = 0; i < before.Pixels().size(); ++i) {
+                          differing += before.Pixels()[i] != last.Pixels()[i];
+                      }
+                      return "; " + std::to_string(differing) + " pixels differ";
+                  });
     }
 }
 
@@ -796,8 +793,8 @@ public:
     PhysicalKeys(const VirtualDisplay& display, std::vector<std::string> names) : display(display)
     {
         for (const std::string& name : names) {
-            codes.emplace_back(name, XKeysymToKeycode(display.Connection(),
-                                                      XStringToKeysym(name.c_str())));
+            codes.emplace_back(
+                name, XKeysymToKeycode(display.Connection(), XStringToKeysym(name.c_str())));
         }
     }
 

@@ -45,10 +45,7 @@ constexpr ColourItem kLightGreen{"Light Green", 10, Rgb::FromHex(0x00FF00)};
 constexpr int kTwipsPerPixel = 15;
 
 // The pixel that the window layer draws a coordinate on: the nearest, halves up.
-int PixelOf(double coordinate)
-{
-    return static_cast<int>(std::floor(coordinate + 0.5));
-}
+int PixelOf(double coordinate) { return static_cast<int>(std::floor(coordinate + 0.5)); }
 
 // What the pattern window works out from the size of its drawing area, in the area's pixels.
 struct Geometry {
@@ -133,15 +130,9 @@ std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
 }
 
 // Something has been drawn, in whatever colour: the checks after the wait say what is wrong.
-bool Drawn(const Image& image)
-{
-    return image.Count(kBlack) < image.Width() * image.Height();
-}
+bool Drawn(const Image& image) { return image.Count(kBlack) < image.Width() * image.Height(); }
 
-bool AllBlack(const Image& image)
-{
-    return !Drawn(image);
-}
+bool AllBlack(const Image& image) { return !Drawn(image); }
 
 class PatternWindow : public E2eTest {
 public:
@@ -158,7 +149,8 @@ public:
         windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ");
         const Rect workArea = windows.WorkArea().value();
         WaitUntil([&] { return windows.FrameGeometry(main) == workArea; },
-                  "the frame to fill the work area", DefaultTimeout(), [&] {
+                  "the frame to fill the work area", DefaultTimeout(),
+                  [&] {
                       std::ostringstream seen;
                       seen << "; frame " << windows.FrameGeometry(main) << ", states";
                       for (const std::string& state : windows.States(main)) {
@@ -195,16 +187,16 @@ public:
 
     void WaitForMenusClosed(const std::string& after = "")
     {
-        WaitUntil([&] { return Desktop().Windows().Popups().empty(); }, "the dropdown to close" + after);
+        WaitUntil([&] { return Desktop().Windows().Popups().empty(); },
+                  "the dropdown to close" + after);
     }
 
     // Keys go to the main window.
     void WaitForFocus()
     {
         WindowInspector windows = Desktop().Windows();
-        WaitUntil(
-            [&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
-            "zorv1 to have the focus");
+        WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
+                  "zorv1 to have the focus");
     }
 
     // An item of the Image menu, picked by its letter inside the open dropdown.
@@ -332,8 +324,8 @@ TEST_P(PatternCircles, RingsLieAtEveryThirdPixelFromTheCentreUpToHalfTheSmallerS
     const Point c = g.CentrePixel();
     const int largest = g.LargestRadius();
     const Image picture = SettledArea(Drawn, "the circles");
-    SCOPED_TRACE(testing::Message() << "drawing area " << g << ", centre " << c
-                                    << ", largest radius " << largest);
+    SCOPED_TRACE(testing::Message()
+                 << "drawing area " << g << ", centre " << c << ", largest radius " << largest);
 
     // Along the centre row and column a ring crosses at every third pixel, and nowhere else.
     const auto onRing = [&](int offset) {
@@ -570,9 +562,9 @@ TEST_F(PatternWindow, ClearAndAboutEraseThePicture)
             WindowInspector windows = Desktop().Windows();
             cover = windows.FrameGeometry(windows.WaitForWindow(c.dialog));
         }
-        const Image erased = SettledArea(
-            [&](const Image& i) { return NotBlackOutside(i, cover) == 0; },
-            std::string("the picture erased by ") + c.command);
+        const Image erased =
+            SettledArea([&](const Image& i) { return NotBlackOutside(i, cover) == 0; },
+                        std::string("the picture erased by ") + c.command);
         EXPECT_EQ(NotBlackOutside(erased, cover), 0);
     }
 }
@@ -671,9 +663,8 @@ void WaitForWindowManager(const VirtualDisplay& display)
         [&] {
             int count = 0;
             Atom* properties = XListProperties(dpy, probe, &count);
-            const bool answered = properties != nullptr &&
-                                  std::find(properties, properties + count, extents) !=
-                                      properties + count;
+            const bool answered = properties != nullptr && std::find(properties, properties + count,
+                                                                     extents) != properties + count;
             if (properties) {
                 XFree(properties);
             }

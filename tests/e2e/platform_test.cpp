@@ -98,22 +98,17 @@ class DialogForm : public Form {
 public:
     const FormDesign& Design() const override
     {
-        static const FormDesign design{.caption = "Dialog",
-                                       .border = Border::FixedDialog,
-                                       .minButton = false,
-                                       .maxButton = false,
-                                       .showInTaskbar = false,
-                                       .startPosition = StartPosition::CenterScreen,
-                                       .clientWidth = 3000,
-                                       .clientHeight = 2000,
-                                       .labels = {{.name = "Label1",
-                                                   .text = "Text",
-                                                   .width = 1000,
-                                                   .height = 300}},
-                                       .buttons = {{.name = "Command1",
-                                                    .caption = "&OK",
-                                                    .width = 1000,
-                                                    .height = 400}}};
+        static const FormDesign design{
+            .caption = "Dialog",
+            .border = Border::FixedDialog,
+            .minButton = false,
+            .maxButton = false,
+            .showInTaskbar = false,
+            .startPosition = StartPosition::CenterScreen,
+            .clientWidth = 3000,
+            .clientHeight = 2000,
+            .labels = {{.name = "Label1", .text = "Text", .width = 1000, .height = 300}},
+            .buttons = {{.name = "Command1", .caption = "&OK", .width = 1000, .height = 400}}};
         return design;
     }
 };
@@ -162,14 +157,17 @@ TEST_F(Layer, ATimerDueWhileALoopPumpsRunsInThePumpThatFindsItDue)
         } else if (start > dueBy) {
             ++late;
             if (late <= 5) {
-                lateness += " " + std::to_string(std::chrono::duration<double, std::micro>(
-                                                     start - dueBy).count()) + " us";
+                lateness += " " +
+                            std::to_string(
+                                std::chrono::duration<double, std::micro>(start - dueBy).count()) +
+                            " us";
             }
         }
     }
     ASSERT_EQ(form.ticks, ticks);
     EXPECT_EQ(late, 0) << "pumps that began after a tick was due and returned without it, so"
-                          " long after:" << lateness;
+                          " long after:"
+                       << lateness;
 }
 
 TEST_F(Layer, AtomsInternedAheadLeaveTheToolkitNoRoundTripOfItsOwn)

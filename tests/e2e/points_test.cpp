@@ -116,8 +116,9 @@ TEST_F(Points, DotsLandAllOverTheWindow)
         for (int column = 0; column < 4; ++column) {
             const Rect cell{column * cellWidth, row * cellHeight, cellWidth, cellHeight};
             SCOPED_TRACE(testing::Message() << "cell " << cell);
-            screen.WaitUntil(cell, [](const Image& i) { return DrawnPixels(i) > 0; },
-                             "dots in this part of the window");
+            screen.WaitUntil(
+                cell, [](const Image& i) { return DrawnPixels(i) > 0; },
+                "dots in this part of the window");
         }
     }
 }
@@ -139,8 +140,9 @@ TEST_F(Points, DotsGoOnBehindTheDialogAndNeverOverIt)
         SCOPED_TRACE(testing::Message() << "band " << band);
         for (int change = 0; change < 3; ++change) {
             const Image before = screen.Grab(band);
-            screen.WaitUntil(band, [&](const Image& i) { return !(i == before); },
-                             "new dots while the dialog is open");
+            screen.WaitUntil(
+                band, [&](const Image& i) { return !(i == before); },
+                "new dots while the dialog is open");
         }
     }
     EXPECT_TRUE(screen.Grab(frame) == dialogLook) << "dots were drawn over the dialog";

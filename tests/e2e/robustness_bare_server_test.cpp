@@ -46,8 +46,9 @@ TEST_P(BareServer, MainWindowIsMappedNamedAndActivated)
     const Rect area = windows.Geometry(main);
     EXPECT_EQ(area, (Rect{0, 0, Desktop().Width(), Desktop().Height()}));
     // Several colours: circles on black, dots on black, the tunnel's frames on white.
-    screen.WaitUntil(area, [](const Image& i) { return i.Colours().size() > 3; },
-                     std::string(program.name) + " drawing");
+    screen.WaitUntil(
+        area, [](const Image& i) { return i.Colours().size() > 3; },
+        std::string(program.name) + " drawing");
 
     Desktop().Input().Tap("a");
     const XWindow about = windows.WaitForWindow("About");

@@ -54,8 +54,8 @@ TEST_F(CloseAtAwkwardMoments, PatternWindowClosedWhileCrystalWaitsInItsPump)
 
         windows.WaitUntilNoWindow("zorv1");
         if (aboutOpen) {
-            EXPECT_TRUE(app.Running()) << "the About dialog keeps the program running: "
-                                       << app.Stderr();
+            EXPECT_TRUE(app.Running())
+                << "the About dialog keeps the program running: " << app.Stderr();
             PressAboutOk(Desktop());
         }
         EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
@@ -78,8 +78,8 @@ TEST_F(CloseAtAwkwardMoments, DisplayMainWindowClosedByTheWindowManagerEndsIt)
             const XWindow main = windows.WaitForWindow(program.mainCaption);
             const Rect screen = windows.Geometry(main);
             ScreenReader reader = Desktop().Screen();
-            reader.WaitUntil(screen, [](const Image& i) { return i.Colours().size() > 1; },
-                             "the first drawing");
+            reader.WaitUntil(
+                screen, [](const Image& i) { return i.Colours().size() > 1; }, "the first drawing");
             if (aboutOpen) {
                 WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
                 Desktop().Input().Tap("a");

@@ -27,7 +27,7 @@ Point AwayFromTheDialog(int i, const Rect& screen)
 
 struct FloodReport {
     int inputs = 0;
-    int mostDialogs = 0; // the largest number of About dialogs seen at any check
+    int mostDialogs = 0;                   // the largest number of About dialogs seen at any check
     std::chrono::milliseconds took{};      // to send
     std::chrono::milliseconds delivered{}; // until the server had delivered the last event
 };
@@ -66,7 +66,8 @@ void WaitUntilInFrontFor(const WindowInspector& windows, XWindow window, Duratio
 void ExpectStillDrawing(const ScreenReader& screen, const Rect& area, const std::string& what)
 {
     const Image before = screen.Grab(area);
-    screen.WaitUntil(area, [&](const Image& now) { return now != before; }, what);
+    screen.WaitUntil(
+        area, [&](const Image& now) { return now != before; }, what);
 }
 
 class DisplayFlood : public E2eTest, public ::testing::WithParamInterface<Program> {};
@@ -80,8 +81,9 @@ TEST_P(DisplayFlood, KeepsOneAboutDialogThatStillAnswers)
     const Rect screen = windows.Geometry(main);
     ScreenReader reader = Desktop().Screen();
     // Drawing has begun: something other than the background shows.
-    reader.WaitUntil(screen, [&](const Image& i) { return i.Colours().size() > 1; },
-                     "the first drawing", DefaultTimeout());
+    reader.WaitUntil(
+        screen, [&](const Image& i) { return i.Colours().size() > 1; }, "the first drawing",
+        DefaultTimeout());
 
     Flood flood(Desktop());
     FloodReport report;
@@ -97,8 +99,9 @@ TEST_P(DisplayFlood, KeepsOneAboutDialogThatStillAnswers)
         }
         if (i % 500 == 499) {
             flood.Sync();
-            ASSERT_TRUE(app.Running()) << "after " << i + 1 << " inputs: " << app.Ended()->Describe()
-                                       << "\n" << app.Stderr();
+            ASSERT_TRUE(app.Running())
+                << "after " << i + 1 << " inputs: " << app.Ended()->Describe() << "\n"
+                << app.Stderr();
             report.mostDialogs = std::max(report.mostDialogs, AboutDialogs(windows));
         }
     }
@@ -173,8 +176,7 @@ protected:
                 flood.AltTap(XK_b);
                 flood.Tap(XK_1 + static_cast<unsigned long>(i % 5));
                 return 3;
-            case 3:
-                return ChooseColour(flood, i);
+            case 3: return ChooseColour(flood, i);
             case 4:
                 flood.AltTap(XK_l); // Clear
                 return 2;
@@ -198,8 +200,7 @@ protected:
             flood.AltTap(XK_i);
             flood.Tap(XK_l); // Circle
             return 3;
-        case 3:
-            return ChooseColour(flood, i);
+        case 3: return ChooseColour(flood, i);
         case 4:
             flood.AltTap(XK_i);
             flood.Tap(XK_c); // Clear
@@ -243,19 +244,22 @@ TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
             // The next clicks go where the window is now: none lands on its frame or the desktop.
             if (resizes % 4 == 3) {
                 windows.RequestMaximized(main, true);
-                windows.WaitUntil(main, [&](const Rect& r) { return r.width == fullWidth; },
-                                  "the window maximized again");
+                windows.WaitUntil(
+                    main, [&](const Rect& r) { return r.width == fullWidth; },
+                    "the window maximized again");
             } else {
                 const Size size = sizes[resizes % 4];
                 windows.RequestMaximized(main, false);
                 windows.RequestSize(main, size);
-                windows.WaitUntil(main, [&](const Rect& r) { return r.Dimensions() == size; },
-                                  "the window resized");
+                windows.WaitUntil(
+                    main, [&](const Rect& r) { return r.Dimensions() == size; },
+                    "the window resized");
             }
             ++resizes;
             flood.Sync();
-            ASSERT_TRUE(app.Running()) << "after " << report.inputs << " inputs: "
-                                       << app.Ended()->Describe() << "\n" << app.Stderr();
+            ASSERT_TRUE(app.Running())
+                << "after " << report.inputs << " inputs: " << app.Ended()->Describe() << "\n"
+                << app.Stderr();
             report.mostDialogs = std::max(report.mostDialogs, AboutDialogs(windows));
         }
     }
@@ -305,8 +309,9 @@ TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
         input.Chord({"Alt_L", "i"});
         input.Tap("l"); // Circle: concentric rings about the centre
     }
-    screen.WaitUntil(canvas, [&](const Image& i) { return i.Count(black) < canvas.width * canvas.height; },
-                     "a mark or a figure after the flood");
+    screen.WaitUntil(
+        canvas, [&](const Image& i) { return i.Count(black) < canvas.width * canvas.height; },
+        "a mark or a figure after the flood");
     ExpectNoErrorReports(app.Stderr(), program.name);
 
     // The program still ends as it should: its last window closed.

@@ -7,9 +7,9 @@
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 
 namespace robustness {
@@ -37,8 +37,8 @@ public:
         ASSERT_GE(readings_.size(), 2u) << what;
         const long first = readings_.front();
         const long largest = *std::max_element(readings_.begin(), readings_.end());
-        std::cout << "[ robustness ] " << what << ": " << readings_.size() << " readings, "
-                  << first << " kB after warm-up, at most " << largest << " kB later ("
+        std::cout << "[ robustness ] " << what << ": " << readings_.size() << " readings, " << first
+                  << " kB after warm-up, at most " << largest << " kB later ("
                   << 100.0 * static_cast<double>(largest - first) / static_cast<double>(first)
                   << " %)\n";
         EXPECT_LT(static_cast<double>(largest), static_cast<double>(first) * (1 + kAllowedGrowth))

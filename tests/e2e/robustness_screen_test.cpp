@@ -37,7 +37,8 @@ protected:
     {
         if (app_) {
             if (HasFailure()) {
-                std::cout << "[ e2e ] " << app_->Program() << " stderr:\n" << app_->Stderr() << "\n";
+                std::cout << "[ e2e ] " << app_->Program() << " stderr:\n"
+                          << app_->Stderr() << "\n";
             }
             app_.reset();
         }
@@ -69,12 +70,14 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
     const auto active = [&] { return windows.ActiveWindow() == main; };
 
     if (program.kind == ProgramKind::Display) {
-        windows.WaitUntil(main, [](const Rect& r) { return r.Dimensions() == kStart; },
-                          "the display covering the screen");
+        windows.WaitUntil(
+            main, [](const Rect& r) { return r.Dimensions() == kStart; },
+            "the display covering the screen");
         const Rgb background = name == "zorv9" ? kWhite : kBlack;
         nested.ResizeScreen(kLarger.width, kLarger.height);
-        windows.WaitUntil(main, [](const Rect& r) { return r.Dimensions() == kLarger; },
-                          "the display covering the larger screen");
+        windows.WaitUntil(
+            main, [](const Rect& r) { return r.Dimensions() == kLarger; },
+            "the display covering the larger screen");
         // The About dialog, then a click on the display: zorv9 plays its frames again, now
         // on the larger area.
         WaitUntil(active, "the display active");
@@ -90,28 +93,32 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
             EXPECT_EQ(edges.At(100, kLarger.height - 2), kBlack);
             EXPECT_EQ(edges.At(kLarger.width / 2 + 200, 2), kBlack);
         } else {
-            screen.WaitUntil(newPart, [&](const Image& i) { return DrawnBeyond(i, background); },
-                             name + " drawing on the part the screen gained");
+            screen.WaitUntil(
+                newPart, [&](const Image& i) { return DrawnBeyond(i, background); },
+                name + " drawing on the part the screen gained");
         }
 
         nested.ResizeScreen(kSmaller.width, kSmaller.height);
-        windows.WaitUntil(main, [](const Rect& r) { return r.Dimensions() == kSmaller; },
-                          "the display covering the smaller screen");
+        windows.WaitUntil(
+            main, [](const Rect& r) { return r.Dimensions() == kSmaller; },
+            "the display covering the smaller screen");
         if (name != "zorv9") {
             const Rect corner{0, 0, 200, 200};
             const Image before = screen.Grab(corner);
-            screen.WaitUntil(corner, [&](const Image& now) { return now != before; },
-                             name + " drawing on after the screen shrank");
+            screen.WaitUntil(
+                corner, [&](const Image& now) { return now != before; },
+                name + " drawing on after the screen shrank");
         }
         EXPECT_EQ(windows.VisibleTopLevels("About").size(), 1u);
         PressAboutOk(nested);
     } else {
-        windows.WaitUntil(main, [](const Rect& r) { return r.width == kStart.width; },
-                          "the maximized window");
+        windows.WaitUntil(
+            main, [](const Rect& r) { return r.width == kStart.width; }, "the maximized window");
         WaitUntil(active, "the window active");
         nested.ResizeScreen(kLarger.width, kLarger.height);
         const Rect client = windows.WaitUntil(
-            main, [](const Rect& r) { return r.width == kLarger.width && r.height > kStart.height; },
+            main,
+            [](const Rect& r) { return r.width == kLarger.width && r.height > kStart.height; },
             "the window maximized on the larger screen");
         constexpr int menuBar = 25;
         if (name == "zorv1") {
@@ -121,28 +128,32 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
             input.Tap("l");
             const int areaHeight = client.height - menuBar;
             const Point centre{client.x + client.width / 2, client.y + menuBar + areaHeight / 2};
-            screen.WaitUntil({centre.x - 1, centre.y - 1, 3, 3},
-                             [](const Image& i) { return i.Count(kWhite) > 0; },
-                             "the circles' centre in the middle of the larger area");
+            screen.WaitUntil(
+                {centre.x - 1, centre.y - 1, 3, 3},
+                [](const Image& i) { return i.Count(kWhite) > 0; },
+                "the circles' centre in the middle of the larger area");
             // The outermost circle reaches half the smaller side from the centre.
             const int limit = std::min(client.width, areaHeight) / 2;
-            screen.WaitUntil({centre.x, centre.y - limit, 1, 8},
-                             [](const Image& i) { return i.Count(kWhite) > 0; },
-                             "the outermost circle");
+            screen.WaitUntil(
+                {centre.x, centre.y - limit, 1, 8},
+                [](const Image& i) { return i.Count(kWhite) > 0; }, "the outermost circle");
         } else {
             // Painting where the old screen ended, once the program has shown its picture
             // there: until then the server may show anything.
             const Point from{client.x + kStart.width + 40, client.y + kStart.height - 20};
             const Rect marks{from.x - 5, from.y - 5, 120, 120};
-            screen.WaitUntil(marks, [](const Image& i) { return !DrawnBeyond(i, kBlack); },
-                             "the part the screen gained black");
+            screen.WaitUntil(
+                marks, [](const Image& i) { return !DrawnBeyond(i, kBlack); },
+                "the part the screen gained black");
             input.Drag(InputDriver::Line(from, {from.x + 100, from.y + 100}, 10));
-            screen.WaitUntil(marks, [](const Image& i) { return DrawnBeyond(i, kBlack); },
-                             "marks on the part the screen gained");
+            screen.WaitUntil(
+                marks, [](const Image& i) { return DrawnBeyond(i, kBlack); },
+                "marks on the part the screen gained");
         }
         nested.ResizeScreen(kSmaller.width, kSmaller.height);
-        windows.WaitUntil(main, [](const Rect& r) { return r.width == kSmaller.width; },
-                          "the window maximized on the smaller screen");
+        windows.WaitUntil(
+            main, [](const Rect& r) { return r.width == kSmaller.width; },
+            "the window maximized on the smaller screen");
         Flood close(nested);
         close.CloseRequest(main);
         close.Sync();

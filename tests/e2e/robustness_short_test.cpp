@@ -46,11 +46,11 @@ protected:
         MenuCommand("b", {"5"});
         MenuCommand("c", {"Down", "Down", "Return"});
         input.Drag(main, InputDriver::Line({40, 150}, {240, 150}, 12));
-        screen.WaitUntil(canvas, [](const Image& i) { return i.Colours().size() > 1; },
-                         "the painted strokes");
+        screen.WaitUntil(
+            canvas, [](const Image& i) { return i.Colours().size() > 1; }, "the painted strokes");
         input.Chord({"Alt_L", "l"}); // Clear
-        screen.WaitUntil(canvas, [](const Image& i) { return i.Colours().size() == 1; },
-                         "the cleared canvas");
+        screen.WaitUntil(
+            canvas, [](const Image& i) { return i.Colours().size() == 1; }, "the cleared canvas");
         AboutAndOk(main);
         windows.Close(main);
         EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
@@ -64,8 +64,8 @@ protected:
         MenuCommand("i", {"l"}); // Circle
         MenuCommand("c", {"Down", "Return"});
         MenuCommand("i", {"y"}); // Crystal
-        screen.WaitUntil(client, [](const Image& i) { return i.Colours().size() > 2; },
-                         "circles and diamonds");
+        screen.WaitUntil(
+            client, [](const Image& i) { return i.Colours().size() > 2; }, "circles and diamonds");
         windows.RequestMaximized(main, false);
         windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         MenuCommand("i", {"c"}); // Clear
@@ -83,8 +83,8 @@ protected:
         WindowInspector windows = Desktop().Windows();
         ScreenReader screen = Desktop().Screen();
         const Rect area = windows.Geometry(main);
-        screen.WaitUntil(area, [](const Image& i) { return i.Colours().size() > 3; },
-                         "the display drawing");
+        screen.WaitUntil(
+            area, [](const Image& i) { return i.Colours().size() > 3; }, "the display drawing");
         WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
         Desktop().Input().Tap("a");
         const XWindow about = windows.WaitForWindow("About");

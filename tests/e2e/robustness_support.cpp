@@ -16,10 +16,7 @@ Flood::Flood(const VirtualDisplay& display) : dpy_(XOpenDisplay(display.Name().c
     }
 }
 
-Flood::~Flood()
-{
-    XCloseDisplay(dpy_);
-}
+Flood::~Flood() { XCloseDisplay(dpy_); }
 
 void Flood::Sent()
 {
@@ -84,15 +81,9 @@ void Flood::CloseRequest(XWindow window)
     Sent();
 }
 
-void Flood::Flush()
-{
-    XFlush(dpy_);
-}
+void Flood::Flush() { XFlush(dpy_); }
 
-void Flood::Sync()
-{
-    XSync(dpy_, False);
-}
+void Flood::Sync() { XSync(dpy_, False); }
 
 void Flood::WaitUntilDelivered(Point marker, Duration timeout)
 {
@@ -110,7 +101,8 @@ void Flood::WaitUntilDelivered(Point marker, Duration timeout)
                           &winY, &mask);
             return seen == marker;
         },
-        "the flood's last event to be delivered", timeout, [&] {
+        "the flood's last event to be delivered", timeout,
+        [&] {
             std::ostringstream out;
             out << "; the pointer is at " << seen << ", the last move went to " << marker;
             return out.str();
@@ -153,14 +145,12 @@ void ExpectNoErrorReports(const std::string& stderrText, const std::string& what
     for (const char* report : {"X error", "X Error", "AddressSanitizer", "LeakSanitizer",
                                "runtime error:", "UndefinedBehaviorSanitizer"}) {
         EXPECT_EQ(stderrText.find(report), std::string::npos)
-            << what << ": standard error reports \"" << report << "\":\n" << stderrText;
+            << what << ": standard error reports \"" << report << "\":\n"
+            << stderrText;
     }
 }
 
-bool DropdownShown(const VirtualDisplay& display)
-{
-    return !display.Windows().Popups().empty();
-}
+bool DropdownShown(const VirtualDisplay& display) { return !display.Windows().Popups().empty(); }
 
 void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow main)
 {

@@ -189,7 +189,9 @@ TEST_F(Scale, Zorv1DrawsItsFiguresOnAsSmallAnAreaAsTheUserMakes)
         std::vector<std::pair<Point, bool>> pixels;
     } cases[] = {
         {{5, 5}, "Circ&le", "l", dotOnly},
-        {{100, 100}, "Circ&le", "l",
+        {{100, 100},
+         "Circ&le",
+         "l",
          Row(50, 100, [](int x) { return std::abs(x - 50) % 3 == 0 && std::abs(x - 50) <= 48; })},
         {{5, 5}, "Cr&ystal", "y", {{{0, 3}, true}, {{3, 0}, true}, {{0, 0}, false}}},
         {{100, 100}, "Cr&ystal", "y", Row(50, 100, [](int x) { return x % 2 == 0 && x != 50; })},

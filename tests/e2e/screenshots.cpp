@@ -38,7 +38,6 @@ constexpr int kLightRedItem = 12;
 constexpr int kLightMagentaItem = 13;
 constexpr int kLightYellowItem = 14;
 
-
 bool Drawn(const Image& image) { return image.Count(kBlack) < image.Width() * image.Height(); }
 
 // One program running on its own screen.
@@ -96,7 +95,8 @@ public:
     void MenuItem(const std::string& menu, const std::string& item)
     {
         Menu(menu);
-        WaitUntil([&] { return !display.Windows().Popups().empty(); }, "the dropdown after Alt+" + menu);
+        WaitUntil([&] { return !display.Windows().Popups().empty(); },
+                  "the dropdown after Alt+" + menu);
         display.Input().Tap(item);
         WaitForMenusClosed();
     }
@@ -206,14 +206,14 @@ Image PosePattern(Session& s)
     ScreenReader screen = s.display.Screen();
     s.ChooseColour(kLightYellowItem);
     s.MenuItem("i", "l");
-    screen.WaitUntil(area, [](const Image& i) { return i.Count(kLightYellow) > 0; },
-                     "the circles");
+    screen.WaitUntil(
+        area, [](const Image& i) { return i.Count(kLightYellow) > 0; }, "the circles");
     // The next dropdown erases what it covered when it closes: the screen is wide enough that
     // the Color dropdown stays clear of the circles, and the diamonds come after it.
     s.ChooseColour(kLightMagentaItem);
     s.MenuItem("i", "y");
-    screen.WaitUntil(area, [](const Image& i) { return i.Count(kLightMagenta) > 0; },
-                     "the diamonds");
+    screen.WaitUntil(
+        area, [](const Image& i) { return i.Count(kLightMagenta) > 0; }, "the diamonds");
     return s.Settled();
 }
 

@@ -161,19 +161,21 @@ TEST_F(Tunnel, FramesGoOnBehindTheDialogUntilItClosesMidAnimation)
     // a loaded machine the tunnel can show through its client area for a while before that:
     // mostly its grey, which no tunnel frame is), then its frame and title still for 30 ms
     // (a new tunnel frame comes every millisecond or two, so none was drawn over it then).
-    screen.WaitUntil(Desktop().Windows().Geometry(dialog),
-                     [](const Image& i) {
-                         return i.Count(Rgb{0xc0, 0xc0, 0xc0}) > i.Width() * i.Height() * 3 / 4;
-                     },
-                     "the dialog drawn");
+    screen.WaitUntil(
+        Desktop().Windows().Geometry(dialog),
+        [](const Image& i) {
+            return i.Count(Rgb{0xc0, 0xc0, 0xc0}) > i.Width() * i.Height() * 3 / 4;
+        },
+        "the dialog drawn");
     const Image dialogLook = screen.WaitUntilStill(frame, 30ms);
 
     // Several new pictures behind the dialog, the last one just before it closes, while the
     // dialog stays as it is.
     for (int change = 0; change < 3; ++change) {
         const Image before = screen.Grab(above);
-        screen.WaitUntil(above, [&](const Image& i) { return !(i == before); },
-                         "the next frame behind the dialog");
+        screen.WaitUntil(
+            above, [&](const Image& i) { return !(i == before); },
+            "the next frame behind the dialog");
         EXPECT_TRUE(screen.Grab(frame) == dialogLook) << "a frame was drawn over the dialog";
     }
 
@@ -196,8 +198,8 @@ TEST_F(Tunnel, ClickAfterTheEndPlaysTheAnimationAgain)
     Desktop().Input().ClickAt(main, {40, Desktop().Height() - 40});
     WindowInspector windows = Desktop().Windows();
     WaitUntil([&] { return windows.ActiveWindow() == dialog; }, "the dialog back in front");
-    screen.WaitUntil(above, [&](const Image& i) { return !(i == standing); },
-                     "the animation to play again");
+    screen.WaitUntil(
+        above, [&](const Image& i) { return !(i == standing); }, "the animation to play again");
     EXPECT_TRUE(screen.WaitUntilStill(above, StandingQuiet(), AnimationTimeout()) == standing)
         << "the replay ends on the same last frame";
     EXPECT_EQ(windows.VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));

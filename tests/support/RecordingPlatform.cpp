@@ -6,25 +6,16 @@
 
 RecordingWindow::RecordingWindow(RecordingPlatform& platform, const FormDesign& design,
                                  WindowListener& listener)
-    : platform(platform),
-      design(design),
-      listener(listener),
-      width(platform.newWindowWidth),
+    : platform(platform), design(design), listener(listener), width(platform.newWindowWidth),
       height(platform.newWindowHeight)
 {
     platform.windows.push_back(this);
     ++platform.windowsCreated;
 }
 
-RecordingWindow::~RecordingWindow()
-{
-    std::erase(platform.windows, this);
-}
+RecordingWindow::~RecordingWindow() { std::erase(platform.windows, this); }
 
-void RecordingWindow::Show()
-{
-    ++showCount;
-}
+void RecordingWindow::Show() { ++showCount; }
 
 void RecordingWindow::Line(PointF from, PointF to, Pen pen)
 {
@@ -89,8 +80,9 @@ float RecordingPlatform::NextRandom()
 
 RecordingWindow* RecordingPlatform::Window(const std::string& caption) const
 {
-    const auto found = std::find_if(windows.begin(), windows.end(),
-                                    [&](const RecordingWindow* w) { return w->design.caption == caption; });
+    const auto found = std::find_if(windows.begin(), windows.end(), [&](const RecordingWindow* w) {
+        return w->design.caption == caption;
+    });
     return found == windows.end() ? nullptr : *found;
 }
 

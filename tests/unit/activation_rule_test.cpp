@@ -24,12 +24,16 @@ TEST(ActivationRule, AWindowBecomesActiveWhenMappedAndWhenFocusComesFromAnotherO
         {"first map, then the focus the window manager gives it",
          {{Mapped, main, true}, {Focused, main, false}}},
         {"focus from another window of the program, and back",
-         {{Mapped, main, true}, {Mapped, dialog, true}, {Focused, main, true},
+         {{Mapped, main, true},
+          {Mapped, dialog, true},
+          {Focused, main, true},
           {Focused, dialog, true}}},
         // Focus leaving for another program reaches no window of ours: when it comes back,
         // it comes to the window that had it.
         {"focus back from another program",
-         {{Mapped, main, true}, {Mapped, dialog, true}, {Focused, main, true},
+         {{Mapped, main, true},
+          {Mapped, dialog, true},
+          {Focused, main, true},
           {Focused, main, false}}},
         // A dropdown menu is no window of the program here: closing it gives the focus back
         // to the window it dropped from.

@@ -64,11 +64,11 @@ TEST_F(CirclesTest, ColourComponentsRoundHalfToEvenOnTheExactProduct)
         float random;
         int component;
     } cases[] = {
-        {0.5f, 128},                // 127.5
-        {fromBits(32896), 0},       // 0.499992
-        {fromBits(32897), 1},       // 0.500008
-        {fromBits(16744319), 254},  // 254.499992
-        {fromBits(16744320), 255},  // 254.500008
+        {0.5f, 128},               // 127.5
+        {fromBits(32896), 0},      // 0.499992
+        {fromBits(32897), 1},      // 0.500008
+        {fromBits(16744319), 254}, // 254.499992
+        {fromBits(16744320), 255}, // 254.500008
         // 126.50000006: a single-precision product would round to 126.5, then to 126.
         {fromBits(8322815), 127},
         {0.0f, 0},

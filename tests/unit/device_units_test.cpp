@@ -14,11 +14,11 @@ TEST(TwipsPerPixel, FollowTheNearestWholeDpiAndFallBackTo96WhereNoneIsReal)
         double dpi;
         double twipsPerPixel;
     } cases[] = {
-        {95.98, 15},   // 96 dpi through a size in whole millimetres
-        {120, 12},     {144, 10}, {192, 7.5},
-        {0, 15},       // no resolution given
-        {-96, 15},     {1e9, 15}, {std::numeric_limits<double>::quiet_NaN(), 15},
-        {29.4, 15},    {600.4, 2.4},
+        {95.98, 15}, // 96 dpi through a size in whole millimetres
+        {120, 12},   {144, 10},    {192, 7.5},
+        {0, 15}, // no resolution given
+        {-96, 15},   {1e9, 15},    {std::numeric_limits<double>::quiet_NaN(), 15},
+        {29.4, 15},  {600.4, 2.4},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(TwipsPerPixelForDpi(c.dpi), c.twipsPerPixel) << c.dpi << " dpi";
@@ -35,8 +35,8 @@ TEST(Resolution, IsTheDesktopsXftDpiWhereItGivesARealOneElseTheServers)
         {"Xft.dpi:\t192\n", 96, 192},
         {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 96, 144},
         {"Xft.dpi: 120.5", 96, 120.5}, // the last line without its newline
-        {"Xft.dpi:\t96\n", 192, 96},    // the desktop's word over the server's
-        {"", 144, 144},                 // absent
+        {"Xft.dpi:\t96\n", 192, 96},   // the desktop's word over the server's
+        {"", 144, 144},                // absent
         {"Xft.hinting:\t1\n*dpi:\t192\n", 144, 144},
         {"Xft.dpi:\t0\n", 144, 144}, // absurd
         {"Xft.dpi:\t100000\n", 96, 96},

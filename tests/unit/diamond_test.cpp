@@ -80,11 +80,9 @@ TEST_F(DiamondTest, TracesTwentySixDiamondsFromTheCentreToTheSideMidpoints)
     for (int k = 0; k <= 50; k += 2) {
         const float across = 8.0f * k;
         const float down = 6.0f * k;
-        ExpectDiamond(platform.ops, k,
-                      {{400 - across, 300},
-                       {400, 300 - down},
-                       {400 + across, 300},
-                       {400, 300 + down}});
+        ExpectDiamond(
+            platform.ops, k,
+            {{400 - across, 300}, {400, 300 - down}, {400 + across, 300}, {400, 300 + down}});
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 enum class Input { MouseDown, MouseUp, Click, KeyDown, KeyUp, KeyPress, MouseMove };
 
-const Input allInputs[] = {Input::MouseDown, Input::MouseUp, Input::Click,    Input::KeyDown,
+const Input allInputs[] = {Input::MouseDown, Input::MouseUp,  Input::Click,    Input::KeyDown,
                            Input::KeyUp,     Input::KeyPress, Input::MouseMove};
 
 std::string NameOf(Input input)
@@ -49,8 +49,10 @@ void Send(RecordingWindow& window, Input input, int variant)
     case Input::MouseDown: listener.MouseDown(button, shift, x, y); break;
     case Input::MouseUp: listener.MouseUp(button, shift, x, y); break;
     case Input::Click: listener.Clicked(); break;
-    case Input::KeyDown: listener.KeyDown(variant % 2 == 0 ? 'A' : 37, shift); break; // 37: left arrow
-    case Input::KeyUp: listener.KeyUp(variant % 2 == 0 ? 'A' : 112, shift); break;    // 112: F1
+    case Input::KeyDown:
+        listener.KeyDown(variant % 2 == 0 ? 'A' : 37, shift);
+        break;                                                                     // 37: left arrow
+    case Input::KeyUp: listener.KeyUp(variant % 2 == 0 ? 'A' : 112, shift); break; // 112: F1
     case Input::KeyPress: listener.CharacterTyped(variant % 2 == 0 ? 'a' : ' '); break;
     case Input::MouseMove: listener.MouseMove(variant % 2 == 0 ? 0 : button, shift, x, y); break;
     }
@@ -65,23 +67,29 @@ struct DisplayCase {
     std::set<Input> showsAbout;
 };
 
-void PrintTo(const DisplayCase& display, std::ostream* out)
-{
-    *out << display.program;
-}
+void PrintTo(const DisplayCase& display, std::ostream* out) { *out << display.program; }
 
-void PrintTo(Input input, std::ostream* out)
-{
-    *out << NameOf(input);
-}
+void PrintTo(Input input, std::ostream* out) { *out << NameOf(input); }
 
 // The three displays' main forms: each one's own row and the inputs it answers.
 const DisplayCase displays[] = {
-    {"zorv5", [] { ShowForm<circles::Form2>(); }, "zorv5", {0, 0, 0}, true,
+    {"zorv5",
+     [] { ShowForm<circles::Form2>(); },
+     "zorv5",
+     {0, 0, 0},
+     true,
      {Input::KeyDown, Input::KeyPress, Input::MouseDown, Input::MouseUp}},
-    {"zorv9", [] { ShowForm<tunnel::TunnelForm>(); }, "zorv1", {255, 255, 255}, false,
+    {"zorv9",
+     [] { ShowForm<tunnel::TunnelForm>(); },
+     "zorv1",
+     {255, 255, 255},
+     false,
      {Input::KeyPress, Input::KeyUp, Input::MouseDown, Input::MouseUp}},
-    {"zorv6", [] { ShowForm<points::Form2>(); }, "Form1", {0, 0, 0}, false,
+    {"zorv6",
+     [] { ShowForm<points::Form2>(); },
+     "Form1",
+     {0, 0, 0},
+     false,
      {Input::Click, Input::KeyPress}},
 };
 
@@ -195,11 +203,12 @@ TEST_P(InputRuleTest, ListedInputsShowOneAboutDialogAndOthersNothing)
     EXPECT_EQ(platform.endCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryDisplayAndInput, InputRuleTest,
-    ::testing::Combine(::testing::ValuesIn(displays), ::testing::ValuesIn(allInputs)),
-    [](const ::testing::TestParamInfo<std::tuple<DisplayCase, Input>>& info) {
-        return std::get<0>(info.param).program + "_" + NameOf(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EveryDisplayAndInput, InputRuleTest,
+                         ::testing::Combine(::testing::ValuesIn(displays),
+                                            ::testing::ValuesIn(allInputs)),
+                         [](const ::testing::TestParamInfo<std::tuple<DisplayCase, Input>>& info) {
+                             return std::get<0>(info.param).program + "_" +
+                                    NameOf(std::get<1>(info.param));
+                         });
 
 } // namespace

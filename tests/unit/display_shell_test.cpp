@@ -25,10 +25,7 @@ const FormDesign sampleDesign = FullScreenDesign({
     .timers = {{"Timer7", 250, false, &SampleDisplay::Tick}},
 });
 
-const FormDesign& SampleDisplay::Design() const
-{
-    return sampleDesign;
-}
+const FormDesign& SampleDisplay::Design() const { return sampleDesign; }
 
 class DisplayShellTest : public ::testing::Test {
 protected:

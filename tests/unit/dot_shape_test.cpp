@@ -12,12 +12,8 @@ TEST(DotRowWidths, CoverThePixelsWhoseCentreLiesInTheDot)
         int diameter;
         std::vector<int> rows;
     } cases[] = {
-        {1, {1}},
-        {2, {2, 2}},
-        {3, {3, 3, 3}},
-        {4, {2, 4, 4, 2}},
-        {5, {3, 5, 5, 5, 3}},
-        {6, {4, 6, 6, 6, 6, 4}},
+        {1, {1}},          {2, {2, 2}},          {3, {3, 3, 3}},
+        {4, {2, 4, 4, 2}}, {5, {3, 5, 5, 5, 3}}, {6, {4, 6, 6, 6, 6, 4}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DotRowWidths(c.diameter), c.rows) << "diameter " << c.diameter;

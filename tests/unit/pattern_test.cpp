@@ -163,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CircleCase{1024, 700, 117, {512, 350}}, // radii 0 to 348
                       CircleCase{700, 1024, 117, {350, 512}},
                       CircleCase{1024, 705, 118, {512, 352.5f}}, // limit 352.5: up to 351
-                      CircleCase{5, 400, 1, {2.5f, 200}},
-                      CircleCase{400, 5, 1, {200, 2.5f}},
+                      CircleCase{5, 400, 1, {2.5f, 200}}, CircleCase{400, 5, 1, {200, 2.5f}},
                       CircleCase{6, 6, 2, {3, 3}}));
 
 TEST_F(PatternTest, CirclesUseTheChosenColourAndThePenWidthTheLastCrystalLeft)

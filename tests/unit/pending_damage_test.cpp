@@ -8,10 +8,7 @@
 
 namespace {
 
-auto Key(const PixelRect& r)
-{
-    return std::tie(r.x, r.y, r.width, r.height);
-}
+auto Key(const PixelRect& r) { return std::tie(r.x, r.y, r.width, r.height); }
 
 std::vector<PixelRect> Sorted(std::vector<PixelRect> rects)
 {
@@ -39,22 +36,30 @@ TEST(PendingDamage, KeepsNestedFiguresAsOneRectangleAndOthersExactly)
         std::vector<PixelRect> parts;
         PixelRect bounds;
     } cases[] = {
-        {"a smaller figure inside", {{0, 0, 100, 100}, {10, 10, 5, 5}}, {{0, 0, 100, 100}},
+        {"a smaller figure inside",
+         {{0, 0, 100, 100}, {10, 10, 5, 5}},
+         {{0, 0, 100, 100}},
          {0, 0, 100, 100}},
         {"a larger figure around",
          {{40, 40, 4, 4}, {30, 30, 20, 20}, {10, 10, 60, 60}},
          {{10, 10, 60, 60}},
          {10, 10, 60, 60}},
         {"the same rectangle twice", {{5, 6, 7, 8}, {5, 6, 7, 8}}, {{5, 6, 7, 8}}, {5, 6, 7, 8}},
-        {"two apart", {{0, 0, 5, 5}, {100, 50, 5, 5}}, {{0, 0, 5, 5}, {100, 50, 5, 5}},
+        {"two apart",
+         {{0, 0, 5, 5}, {100, 50, 5, 5}},
+         {{0, 0, 5, 5}, {100, 50, 5, 5}},
          {0, 0, 105, 55}},
-        {"overlapping, neither inside", {{0, 0, 10, 10}, {5, 5, 10, 10}},
-         {{0, 0, 10, 10}, {5, 5, 10, 10}}, {0, 0, 15, 15}},
+        {"overlapping, neither inside",
+         {{0, 0, 10, 10}, {5, 5, 10, 10}},
+         {{0, 0, 10, 10}, {5, 5, 10, 10}},
+         {0, 0, 15, 15}},
         {"one around two apart",
          {{0, 0, 5, 5}, {100, 50, 5, 5}, {-1, -1, 200, 100}},
          {{-1, -1, 200, 100}},
          {-1, -1, 200, 100}},
-        {"empty ones ignored", {{3, 3, 0, 9}, {4, 4, 2, 2}, {1, 1, 5, -1}}, {{4, 4, 2, 2}},
+        {"empty ones ignored",
+         {{3, 3, 0, 9}, {4, 4, 2, 2}, {1, 1, 5, -1}},
+         {{4, 4, 2, 2}},
          {4, 4, 2, 2}},
     };
     for (const auto& c : cases) {

@@ -13,10 +13,7 @@ namespace {
 
 using points::Form2;
 
-float FromBits(int n)
-{
-    return static_cast<float>(n) * 0x1p-24f;
-}
+float FromBits(int n) { return static_cast<float>(n) * 0x1p-24f; }
 
 int PaletteIndexOf(Color color)
 {
@@ -78,10 +75,10 @@ TEST_F(PointsTest, TheColourIndexRoundsHalfToEvenOnTheExactProduct)
         int index;
     } cases[] = {
         {0.0f, 0},
-        {FromBits(559240), 0},   // 0.4999995
-        {FromBits(559241), 1},   // 0.5000004
-        {0.1f, 2},               // 1.5
-        {0.5f, 8},               // 7.5
+        {FromBits(559240), 0}, // 0.4999995
+        {FromBits(559241), 1}, // 0.5000004
+        {0.1f, 2},             // 1.5
+        {0.5f, 8},             // 7.5
         // 6.50000006: a single-precision product would round to 6.5, then to 6.
         {FromBits(7270127), 7},
         {FromBits(16217975), 14}, // 14.4999996

@@ -79,8 +79,8 @@ TEST_F(TunnelTest, PlaysExactly1001FramesEachPumpingBetweenRectanglesAndDiamonds
 TEST_F(TunnelTest, RectangleColoursMoveOnePaletteEntryAFrame)
 {
     Activate();
-    const int firstFrame[boxesPerFrame] = {5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0, 13, 11,
-                                           9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0};
+    const int firstFrame[boxesPerFrame] = {5, 3, 1, 14, 12, 10, 8,  6,  4, 2, 0, 13, 11,
+                                           9, 7, 5, 3,  1,  14, 12, 10, 8, 6, 4, 2,  0};
     for (int f = 0; f < frames; ++f) {
         const auto frameBoxes = BoxesOf(f);
         for (std::size_t j = 0; j < boxesPerFrame; ++j) {
@@ -90,7 +90,7 @@ TEST_F(TunnelTest, RectangleColoursMoveOnePaletteEntryAFrame)
         }
     }
     const auto last = BoxesOf(1000);
-    EXPECT_EQ(last.front().pen.color, PaletteColor(0));  // black
+    EXPECT_EQ(last.front().pen.color, PaletteColor(0)); // black
     EXPECT_EQ(last.back().pen.color, PaletteColor(10)); // light green
 }
 

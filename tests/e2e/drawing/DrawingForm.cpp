@@ -41,10 +41,7 @@ std::optional<Operation> OperationNamed(const std::string& name)
     return std::nullopt;
 }
 
-const FormDesign& DrawingForm::Design() const
-{
-    return design;
-}
+const FormDesign& DrawingForm::Design() const { return design; }
 
 // The figures are the tests' own (tests/e2e/drawing_test.cpp reads them back).
 void DrawingForm::Form_Click()
@@ -53,18 +50,10 @@ void DrawingForm::Form_Click()
     SetPenWidth(1);
     SetPenColor(kPen);
     switch (operation_) {
-    case Operation::Line:
-        DrawLine(40, 50, 140, 50);
-        break;
-    case Operation::Dot:
-        PlotPoint(100, 100);
-        break;
-    case Operation::Box:
-        DrawBox(40, 60, 200, 160);
-        break;
-    case Operation::Circle:
-        DrawCircle(160, 120, 50, kCircle);
-        break;
+    case Operation::Line: DrawLine(40, 50, 140, 50); break;
+    case Operation::Dot: PlotPoint(100, 100); break;
+    case Operation::Box: DrawBox(40, 60, 200, 160); break;
+    case Operation::Circle: DrawCircle(160, 120, 50, kCircle); break;
     case Operation::Erase:
         if (drawn_) {
             ClearForm();

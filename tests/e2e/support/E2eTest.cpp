@@ -52,7 +52,8 @@ void E2eTest::ReportFailure()
     std::replace(name.begin(), name.end(), '/', '_');
     if (desktop && desktop->ServerRunning()) {
         try {
-            const std::string path = desktop->Screen().SaveScreenshot(ArtifactDirectory() + "/" + name);
+            const std::string path =
+                desktop->Screen().SaveScreenshot(ArtifactDirectory() + "/" + name);
             std::cout << "[ e2e ] screenshot of " << desktop->Name() << ": " << path << "\n";
         } catch (const std::exception& e) {
             std::cout << "[ e2e ] no screenshot: " << e.what() << "\n";

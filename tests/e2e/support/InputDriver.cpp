@@ -47,13 +47,15 @@ void InputDriver::MoveTo(XWindow window, Point inClient)
 
 void InputDriver::Press(int button)
 {
-    XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), True,
+                         CurrentTime);
     Settle();
 }
 
 void InputDriver::Release(int button)
 {
-    XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), False, CurrentTime);
+    XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), False,
+                         CurrentTime);
     Settle();
 }
 
@@ -105,7 +107,8 @@ std::vector<Point> InputDriver::Line(Point from, Point to, int steps)
 {
     std::vector<Point> points{from};
     for (int i = 1; i <= steps; ++i) {
-        points.push_back({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        points.push_back(
+            {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
     }
     return points;
 }

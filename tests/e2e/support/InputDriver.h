@@ -21,8 +21,8 @@ inline constexpr Duration kMotionInterval = 16ms;
 //     input.Drag(main, {{10, 40}, {200, 40}, {200, 300}});   // points inside the client area
 //     input.ClickAt(main, {50, 60}, 3);
 //     input.Tap("Escape");
-//     input.Chord({"Alt_L", "f"});                           // Alt+F: press in order, release reversed
-//     input.Type("Hello 42");
+//     input.Chord({"Alt_L", "f"});                           // Alt+F: press in order, release
+//     reversed input.Type("Hello 42");
 class InputDriver {
 public:
     explicit InputDriver(const VirtualDisplay& display);
@@ -36,7 +36,8 @@ public:
     void ClickAt(XWindow window, Point inClient, int button = 1);
 
     // Button down at the first point, a move to each next one `interval` apart, up at the last.
-    void Drag(const std::vector<Point>& onRoot, int button = 1, Duration interval = kMotionInterval);
+    void Drag(const std::vector<Point>& onRoot, int button = 1,
+              Duration interval = kMotionInterval);
     void Drag(XWindow window, const std::vector<Point>& inClient, int button = 1,
               Duration interval = kMotionInterval);
     // The points from `from` to `to` in `steps` equal moves.

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -136,8 +136,7 @@ struct ChildProcess::State {
             killpg(pid, SIGKILL);
             kill(pid, SIGKILL);
             int raw = 0;
-            while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
         }
         if (reader.joinable()) {
             // Someone the child started may still hold the pipes open: stop reading anyway.
@@ -194,10 +193,8 @@ struct ChildProcess::State {
                 // Take what is already in the pipes, without waiting for more.
                 fcntl(outFd, F_SETFL, O_NONBLOCK);
                 fcntl(errFd, F_SETFL, O_NONBLOCK);
-                while (outOpen && Append(outFd, outOpen)) {
-                }
-                while (errOpen && Append(errFd, errOpen)) {
-                }
+                while (outOpen && Append(outFd, outOpen)) {}
+                while (errOpen && Append(errFd, errOpen)) {}
                 return;
             }
             if (fds[0].revents) {
@@ -411,7 +408,7 @@ void ChildProcess::WaitForOutput(const std::string& text, Duration timeout,
 }
 
 RunResult RunToEnd(const std::string& program, LaunchOptions options, Duration timeout,
-              std::source_location where)
+                   std::source_location where)
 {
     ChildProcess child(program, std::move(options), where);
     const ExitStatus status = child.WaitExit(timeout, where);

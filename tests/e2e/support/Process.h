@@ -90,8 +90,8 @@ struct RunResult {
 
 // Runs a program to its end (killing it and failing if it outlives `timeout`).
 RunResult RunToEnd(const std::string& program, LaunchOptions options,
-              Duration timeout = DefaultTimeout(),
-              std::source_location where = std::source_location::current());
+                   Duration timeout = DefaultTimeout(),
+                   std::source_location where = std::source_location::current());
 
 // The full path of `name` on PATH (or `name` itself if it holds a '/'), if executable.
 std::optional<std::string> FindExecutable(const std::string& name);

@@ -20,7 +20,7 @@ struct Program {
     const char* path;        // from the build
     const char* mainCaption; // the main window's caption, as the window manager sees it
     ProgramKind kind;
-    Rgb background;          // where the main window's picture shows nothing yet
+    Rgb background; // where the main window's picture shows nothing yet
 };
 
 const std::vector<Program>& AllPrograms();

@@ -37,7 +37,8 @@ Rgb Image::At(int x, int y) const
             << area.height << " image";
         Fail(out.str());
     }
-    return pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)];
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) +
+                  static_cast<size_t>(x)];
 }
 
 Rgb Image::AtScreen(Point onRoot) const { return At(onRoot.x - area.x, onRoot.y - area.y); }
@@ -51,7 +52,8 @@ int Image::Count(Rgb colour, Rect within) const
 {
     int count = 0;
     for (int y = std::max(0, within.y); y < std::min(area.height, within.y + within.height); ++y) {
-        for (int x = std::max(0, within.x); x < std::min(area.width, within.x + within.width); ++x) {
+        for (int x = std::max(0, within.x); x < std::min(area.width, within.x + within.width);
+             ++x) {
             count += At(x, y) == colour;
         }
     }
@@ -66,7 +68,8 @@ void Image::SavePpm(const std::string& path) const
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << area.width << " " << area.height << "\n255\n";
     for (const Rgb& p : pixels) {
-        const char bytes[] = {static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)};
+        const char bytes[] = {static_cast<char>(p.r), static_cast<char>(p.g),
+                              static_cast<char>(p.b)};
         out.write(bytes, 3);
     }
     if (!out) {
@@ -89,8 +92,8 @@ struct PngRows {
 // picture gives an unchanged file.
 PngRows Encode(const Rect& area, const std::vector<Rgb>& pixels)
 {
-    PngRows png{static_cast<png_uint_32>(area.width), static_cast<png_uint_32>(area.height), {},
-                {}, {}};
+    PngRows png{
+        static_cast<png_uint_32>(area.width), static_cast<png_uint_32>(area.height), {}, {}, {}};
     std::map<Rgb, png_byte> index;
     for (const Rgb& p : pixels) {
         if (index.size() > 256) {
@@ -195,9 +198,9 @@ Image ScreenReader::Grab(Rect onRoot) const
     }
     Display* dpy = display.ScreenConnection();
     x::ErrorTrap trap(dpy);
-    XImage* image = XGetImage(dpy, display.ScreenRoot(), area.x, area.y,
-                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(dpy, display.ScreenRoot(), area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
     if (trap.Finish() != Success || !image) {
         if (image) {
             XDestroyImage(image);
@@ -213,11 +216,12 @@ Image ScreenReader::Grab(Rect onRoot) const
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                         std::endian::native == std::endian::little;
     for (int y = 0; y < area.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
         for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = direct ? row[x] : XGetPixel(image, x, y);
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)] =
-                {red.From(pixel), green.From(pixel), blue.From(pixel)};
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) +
+                   static_cast<size_t>(x)] = {red.From(pixel), green.From(pixel), blue.From(pixel)};
         }
     }
     XDestroyImage(image);

@@ -1,14 +1,14 @@
 #include "tests/e2e/support/VirtualDisplay.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -44,8 +44,8 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& s
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + DefaultTimeout();
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<Duration>(deadline -
-                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<Duration>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms) {
             Fail(serverName + " did not report its display within " +
                      std::to_string(DefaultTimeout().count()) + " ms; its stderr:\n" +
@@ -103,11 +103,28 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         {WindowManager::Icewm, "icewm", "icewm", {}, "--replace", false, {}},
         // fluxbox has its helper set the desktop's wallpaper, which opens a message window
         // where no program to set it with is installed: a helper of ours sets none.
-        {WindowManager::Fluxbox, "fluxbox", "fluxbox", {"-rc", "{dir}/init"}, nullptr, false,
+        {WindowManager::Fluxbox,
+         "fluxbox",
+         "fluxbox",
+         {"-rc", "{dir}/init"},
+         nullptr,
+         false,
          {{"PATH", "{dir}:{PATH}"}},
          {{"init", ""}, {"fbsetbg", "#!/bin/sh\nexit 0\n"}}},
-        {WindowManager::Kwin, "kwin_x11", "kwin-x11", {}, "--replace", true, {{"KWIN_COMPOSE", "N"}}},
-        {WindowManager::Mutter, "mutter", "mutter", {"--x11", "--sm-disable"}, "--replace", true, {}},
+        {WindowManager::Kwin,
+         "kwin_x11",
+         "kwin-x11",
+         {},
+         "--replace",
+         true,
+         {{"KWIN_COMPOSE", "N"}}},
+        {WindowManager::Mutter,
+         "mutter",
+         "mutter",
+         {"--x11", "--sm-disable"},
+         "--replace",
+         true,
+         {}},
         // Weston is started apart: it brings the programs' X server with it, and its own
         // window manager for that server cannot be replaced.
         {WindowManager::Weston, "weston", "weston", {}, nullptr, false, {}},
@@ -207,7 +224,8 @@ struct VirtualDisplay::State {
     bool Listed(Window window)
     {
         const Atom clients = XInternAtom(connection, "_NET_CLIENT_LIST", False);
-        const auto list = x::ReadLongs(connection, DefaultRootWindow(connection), clients, XA_WINDOW);
+        const auto list =
+            x::ReadLongs(connection, DefaultRootWindow(connection), clients, XA_WINDOW);
         return list && std::find(list->begin(), list->end(), window) != list->end();
     }
 
@@ -234,7 +252,8 @@ struct VirtualDisplay::State {
         XDestroyWindow(connection, probe);
         XSync(connection, False);
         if (managed) {
-            WaitUntil([&] { return !Listed(probe); }, "the window manager to forget its probe window");
+            WaitUntil([&] { return !Listed(probe); },
+                      "the window manager to forget its probe window");
         }
         return managed;
     }
@@ -315,14 +334,12 @@ struct VirtualDisplay::State {
         // window manager is started once more, as a user would.
         constexpr int attempts = 5;
         for (int attempt = 1;; ++attempt) {
-            windowManager.emplace(path,
-                                  LaunchOptions{.args = args, .display = name,
-                                                .environment = environment},
-                                  where);
+            windowManager.emplace(
+                path, LaunchOptions{.args = args, .display = name, .environment = environment},
+                where);
             if (previous) {
                 WaitUntil([&] { return !previous->Running() || !windowManager->Running(); },
-                          program + " --replace to end the running " + program,
-                          DefaultTimeout(),
+                          program + " --replace to end the running " + program, DefaultTimeout(),
                           [&] { return "; its stderr:\n" + previous->Stderr(); }, where);
                 if (previous->Running() && attempt < attempts) {
                     continue;
@@ -352,14 +369,12 @@ struct VirtualDisplay::State {
         MakeRuntimeDir(where);
         windowManager.emplace(
             weston,
-            LaunchOptions{.args = {"--no-config", "--backend=x11-backend.so", "--use-pixman",
-                                   "--xwayland", "--idle-time=0",
-                                   "--width=" + std::to_string(options.width),
-                                   "--height=" + std::to_string(options.height),
-                                   "--socket=wayland-zorv"},
-                          .display = name,
-                          .environment = {{"XDG_RUNTIME_DIR", runtimeDir},
-                                          {"WAYLAND_DISPLAY", ""}}},
+            LaunchOptions{
+                .args = {"--no-config", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                         "--idle-time=0", "--width=" + std::to_string(options.width),
+                         "--height=" + std::to_string(options.height), "--socket=wayland-zorv"},
+                .display = name,
+                .environment = {{"XDG_RUNTIME_DIR", runtimeDir}, {"WAYLAND_DISPLAY", ""}}},
             where);
         const std::string listening = "xserver listening on display ";
         std::string log;
@@ -393,8 +408,8 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     state->options = options;
     const bool nested = !options.nestedIn.empty();
     const std::string serverName = nested ? "Xephyr" : "Xvfb";
-    const std::string serverPath = nested ? Require("Xephyr", "xserver-xephyr", where)
-                                          : Require("Xvfb", "xvfb", where);
+    const std::string serverPath =
+        nested ? Require("Xephyr", "xserver-xephyr", where) : Require("Xvfb", "xvfb", where);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -410,12 +425,12 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     }
     args.insert(args.end(), {"-dpi", std::to_string(options.dpi), "-nolisten", "tcp"});
     try {
-        state->server.emplace(serverPath,
-                              LaunchOptions{.args = args,
-                                            .display = nested ? std::optional(options.nestedIn)
-                                                              : std::nullopt,
-                                            .inheritedFd = fds[1]},
-                              where);
+        state->server.emplace(
+            serverPath,
+            LaunchOptions{.args = args,
+                          .display = nested ? std::optional(options.nestedIn) : std::nullopt,
+                          .inheritedFd = fds[1]},
+            where);
     } catch (...) {
         close(fds[0]);
         close(fds[1]);

@@ -25,9 +25,8 @@ class ScreenReader;
 // weston's output and takes the input.
 enum class WindowManager { Openbox, Xfwm4, Metacity, Icewm, Fluxbox, Kwin, Mutter, Weston };
 inline constexpr WindowManager kWindowManagers[] = {
-    WindowManager::Openbox, WindowManager::Xfwm4,  WindowManager::Metacity,
-    WindowManager::Icewm,   WindowManager::Fluxbox, WindowManager::Kwin,
-    WindowManager::Mutter,  WindowManager::Weston};
+    WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::Metacity, WindowManager::Icewm,
+    WindowManager::Fluxbox, WindowManager::Kwin,  WindowManager::Mutter,   WindowManager::Weston};
 // The program's name: "openbox", "kwin_x11"...
 std::string NameOf(WindowManager manager);
 std::ostream& operator<<(std::ostream& out, WindowManager manager);
@@ -37,7 +36,7 @@ struct DisplayOptions {
     int height = 768;
     bool windowManager = true; // run a window manager on the server
     WindowManager manager = WindowManager::Openbox;
-    int dpi = 96;              // the resolution the server reports
+    int dpi = 96; // the resolution the server reports
     // Empty: a server of its own (Xvfb), whose screen keeps its size. A display's name: a
     // nested server (Xephyr) shown in a window there, whose screen can change its size
     // (ResizeScreen).
@@ -46,8 +45,8 @@ struct DisplayOptions {
 
 // A private X server (Xvfb, or Xephyr when nested; on a free display number the server picks
 // itself, so tests run in parallel) with, unless told otherwise, a window manager (openbox
-// unless another is named) running on it, and the harness's own X connection to it. Everything it started is stopped when it is destroyed,
-// however the test ended.
+// unless another is named) running on it, and the harness's own X connection to it. Everything it
+// started is stopped when it is destroyed, however the test ended.
 //
 //     VirtualDisplay display({.width = 800, .height = 600});
 //     ChildProcess app = display.Launch(ZORV2_PATH);

@@ -55,7 +55,8 @@ template <class Predicate>
 void WaitUntil(Predicate done, const std::string& what, Duration timeout = DefaultTimeout(),
                std::source_location where = std::source_location::current())
 {
-    WaitUntil(done, what, timeout, [] { return std::string(); }, where);
+    WaitUntil(
+        done, what, timeout, [] { return std::string(); }, where);
 }
 
 // What must not happen: polls `holds` for the whole `span`, failing with `broken` as soon as

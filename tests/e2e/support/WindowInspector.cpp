@@ -60,7 +60,8 @@ std::vector<XWindow> WindowInspector::Clients() const
 {
     Display* dpy = display.Connection();
     if (display.HasWindowManager()) {
-        auto list = x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
+        auto list =
+            x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
         return list ? *list : ManagedByState();
     }
     return ClientsStacking();
@@ -287,7 +288,8 @@ Rect WindowInspector::FrameGeometry(XWindow window) const
 std::set<std::string> WindowInspector::States(XWindow window) const
 {
     std::set<std::string> names;
-    auto atoms = x::ReadLongs(display.Connection(), window, display.Intern("_NET_WM_STATE"), XA_ATOM);
+    auto atoms =
+        x::ReadLongs(display.Connection(), window, display.Intern("_NET_WM_STATE"), XA_ATOM);
     for (XAtom atom : atoms.value_or(std::vector<XAtom>{})) {
         names.insert(display.AtomName(atom));
     }
@@ -340,8 +342,8 @@ std::optional<WindowClass> WindowInspector::Class(XWindow window) const
     const bool ok = XGetClassHint(dpy, window, &hint) != 0;
     std::optional<WindowClass> result;
     if (trap.Finish() == Success && ok) {
-        result = WindowClass{hint.res_name ? hint.res_name : "",
-                             hint.res_class ? hint.res_class : ""};
+        result =
+            WindowClass{hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
     }
     if (hint.res_name) {
         XFree(hint.res_name);
@@ -392,7 +394,8 @@ std::optional<Rect> WindowInspector::WorkArea() const
 
 std::vector<std::string> WindowInspector::Protocols(XWindow window) const
 {
-    auto atoms = x::ReadLongs(display.Connection(), window, display.Intern("WM_PROTOCOLS"), XA_ATOM);
+    auto atoms =
+        x::ReadLongs(display.Connection(), window, display.Intern("WM_PROTOCOLS"), XA_ATOM);
     std::vector<std::string> names;
     for (XAtom atom : atoms.value_or(std::vector<XAtom>{})) {
         names.push_back(display.AtomName(atom));
@@ -430,7 +433,8 @@ void WindowInspector::RequestMaximized(XWindow window, bool maximized) const
     SendToRoot(window, "_NET_WM_STATE",
                {maximized ? kStateAdd : kStateRemove,
                 static_cast<long>(display.Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
-                static_cast<long>(display.Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), kSourcePager, 0});
+                static_cast<long>(display.Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), kSourcePager,
+                0});
 }
 
 void WindowInspector::RequestFullscreen(XWindow window, bool fullscreen) const

@@ -100,9 +100,9 @@ public:
                            std::source_location where = std::source_location::current()) const;
 
     bool Exists(XWindow window) const;
-    bool Viewable(XWindow window) const; // mapped, and all its ancestors are mapped
-    std::string Name(XWindow window) const; // _NET_WM_NAME, else WM_NAME
-    Rect Geometry(XWindow window) const;    // the client area, in root coordinates
+    bool Viewable(XWindow window) const;      // mapped, and all its ancestors are mapped
+    std::string Name(XWindow window) const;   // _NET_WM_NAME, else WM_NAME
+    Rect Geometry(XWindow window) const;      // the client area, in root coordinates
     Rect FrameGeometry(XWindow window) const; // the top-level ancestor (the frame under a WM)
     XWindow Frame(XWindow window) const;
     XWindow Parent(XWindow window) const;
@@ -113,9 +113,9 @@ public:
     std::optional<MotifHints> Motif(XWindow window) const;
     std::optional<WindowClass> Class(XWindow window) const;
     std::optional<XWindow> TransientFor(XWindow window) const;
-    std::optional<XWindow> ActiveWindow() const; // _NET_ACTIVE_WINDOW (none: nullopt)
-    XWindow FocusWindow() const;                 // the X input focus
-    std::optional<Rect> WorkArea() const;        // _NET_WORKAREA of desktop 0
+    std::optional<XWindow> ActiveWindow() const;              // _NET_ACTIVE_WINDOW (none: nullopt)
+    XWindow FocusWindow() const;                              // the X input focus
+    std::optional<Rect> WorkArea() const;                     // _NET_WORKAREA of desktop 0
     std::vector<std::string> Protocols(XWindow window) const; // WM_PROTOCOLS atom names
 
     // Requests through the window manager, as a pager or the title bar would make them.
@@ -126,8 +126,8 @@ public:
     void Activate(XWindow window) const;
     void RequestMaximized(XWindow window, bool maximized) const;
     void RequestFullscreen(XWindow window, bool fullscreen) const;
-    void RequestGeometry(XWindow window, Rect rect) const;  // _NET_MOVERESIZE_WINDOW
-    void RequestSize(XWindow window, Size size) const;      // _NET_MOVERESIZE_WINDOW, size only
+    void RequestGeometry(XWindow window, Rect rect) const; // _NET_MOVERESIZE_WINDOW
+    void RequestSize(XWindow window, Size size) const;     // _NET_MOVERESIZE_WINDOW, size only
     // Any such message: a client message about `window` to the root, where the window manager
     // takes it (EWMH, ICCCM), its five items given; returns once the server has sent it on.
     void SendToRoot(XWindow window, const std::string& message, const long (&data)[5]) const;

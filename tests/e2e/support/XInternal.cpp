@@ -30,10 +30,7 @@ int RecordLostConnection(Display* display)
 }
 
 // Returning from here keeps the process alive; Xlib refuses further requests on the display.
-void KeepRunning(Display* display, void*)
-{
-    RecordLostConnection(display);
-}
+void KeepRunning(Display* display, void*) { RecordLostConnection(display); }
 
 } // namespace
 
@@ -47,10 +44,7 @@ void InstallHandlers()
     });
 }
 
-void WatchConnection(Display* display)
-{
-    XSetIOErrorExitHandler(display, KeepRunning, nullptr);
-}
+void WatchConnection(Display* display) { XSetIOErrorExitHandler(display, KeepRunning, nullptr); }
 
 void ForgetConnection(Display* display)
 {
