@@ -417,10 +417,9 @@ TEST_P(DisplayKeys, AltOIntoTheDisplayLeavesTheDialogUnderThePointerOpen)
     input.Tap("a");
     const XWindow dialog = WaitForDialog();
     WaitUntilInFront(dialog, main, "the new dialog in front");
-    // The keyboard to the display, the dialog left in front of it: as under a window manager
-    // that keeps a dialog above its owner whichever of them is active.
-    XSetInputFocus(Desktop().Connection(), main, RevertToParent, CurrentTime);
-    Desktop().Sync();
+    // The keyboard to the display, the dialog left in front of it, once the program has
+    // answered the key that opened the dialog (its release activates the dialog again).
+    FocusMain(main, dialog);
     WaitUntil([&] { return Desktop().Windows().FocusWindow() == main; },
               "the display to have the keyboard");
     input.MoveTo(dialog, AboutOkCentre(Desktop(), dialog));
