@@ -69,6 +69,11 @@ struct Limits {
     std::set<std::string> dialogActions;
     // Its panel or taskbar shows over a full-screen window once that window's dialog is active.
     bool panelOverFullScreen = false;
+    // Its compositor, on the virtual server, at times stops showing a full-screen window that
+    // redraws quickly: the screen keeps an earlier frame for good while the window holds the
+    // new ones. A bare Xlib window copying a thousand full-screen frames was left so in one
+    // run of six, so the window's own picture is what tells what the program drew.
+    bool staleFullScreen = false;
 };
 
 Limits LimitsOf(WindowManager manager)
@@ -80,6 +85,8 @@ Limits LimitsOf(WindowManager manager)
     case WindowManager::Icewm:
         return {.dialogActions = {"_NET_WM_ACTION_FULLSCREEN"}, .panelOverFullScreen = true};
     case WindowManager::Kwin: return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE"}};
+    case WindowManager::Mutter:
+        return {.dialogActions = {}, .panelOverFullScreen = false, .staleFullScreen = true};
     default: return {};
     }
 }
@@ -556,15 +563,42 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
             expected = reference.Screen().WaitUntilStill(whole, Scaled(1500ms), Scaled(120s));
         }
         Image last;
-        WaitUntil([&] { return Difference(last = Screen().Grab(whole), expected).empty(); },
-                  "the last frame as under openbox", Scaled(30s),
-                  [&] {
-                      // Whether the program drew it and the screen does not show it, or the
-                      // program did not draw it.
-                      return "; on the screen " + Difference(last, expected) + "; in the window " +
-                             Difference(WindowPicture(main), expected);
-                  });
-        before = last;
+        bool shown = false;
+        // Where the screen may stay behind, the window's picture is taken once the screen has
+        // had a while to catch up with it.
+        bool windowDrawn = false;
+        std::chrono::steady_clock::time_point windowDrawnSince{};
+        WaitUntil(
+            [&] {
+                shown = Difference(last = Screen().Grab(whole), expected).empty();
+                if (shown) {
+                    return true;
+                }
+                if (!LimitsOf(manager).staleFullScreen ||
+                    !Difference(WindowPicture(main), expected).empty()) {
+                    windowDrawn = false;
+                    return false;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (!windowDrawn) {
+                    windowDrawn = true;
+                    windowDrawnSince = now;
+                }
+                return now - windowDrawnSince >= Scaled(3s);
+            },
+            "the last frame as under openbox", Scaled(30s),
+            [&] {
+                // Whether the program drew it and the screen does not show it, or the
+                // program did not draw it.
+                return "; on the screen " + Difference(last, expected) + "; in the window " +
+                       Difference(WindowPicture(main), expected);
+            });
+        if (shown) {
+            before = last;
+        } else {
+            std::cout << NameOf(manager) << " shows an earlier frame than the window holds: "
+                      << Difference(last, expected) << "\n";
+        }
     }
 
     Input().MoveTo(main, {60, 60});
