@@ -29,6 +29,9 @@ InputDriver::InputDriver(const VirtualDisplay& display) : display(display)
 
 void InputDriver::Settle()
 {
+    // The events go out on the screen's connection, which is the programs' own except under
+    // weston: each is sent before the next call, not when its buffer happens to fill.
+    XSync(display.ScreenConnection(), False);
     display.Sync();
     std::this_thread::sleep_for(kEventGap);
 }
