@@ -375,7 +375,11 @@ void ChildProcess::Signal(int signal)
 
 ExitStatus ChildProcess::Terminate(Duration grace)
 {
-    Signal(SIGTERM);
+    // The whole group, as a session's end would: what the program started goes with it (the
+    // session bus that dbus-run-session starts beside a window manager outlives it otherwise).
+    if (!state->Reap(false)) {
+        killpg(state->pid, SIGTERM);
+    }
     if (auto status = TryWaitExit(grace)) {
         return *status;
     }
