@@ -1,5 +1,7 @@
 #include "tests/e2e/support/VirtualDisplay.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -398,6 +400,25 @@ struct VirtualDisplay::State {
         // XWayland starts on the first connection.
         connection = Open(name, where);
         WaitUntilManaging(where);
+        FollowThePointer();
+        // The pointer weston draws is part of its output, where the other servers keep it
+        // apart from what the screen reads back. Hidden over the programs' windows (weston
+        // shows its own over its desktop and panel), it reads back alike.
+        XFixesHideCursor(connection, DefaultRootWindow(connection));
+        XSync(connection, False);
+    }
+
+    // Weston's X11 output takes the pointer's moves, not its place: it starts elsewhere, and
+    // keeps whatever offset it started with. Across the whole screen and back, twice, both
+    // stop at the same edge, and from then on move alike.
+    void FollowThePointer()
+    {
+        const int right = options.width - 1;
+        const int bottom = options.height - 1;
+        for (const auto& [x, y] : {std::pair(right, bottom), {0, 0}, {right, bottom}, {0, 0}}) {
+            XTestFakeMotionEvent(screenConnection, -1, x, y, CurrentTime);
+            XSync(screenConnection, False);
+        }
     }
 };
 
