@@ -410,12 +410,13 @@ struct VirtualDisplay::State {
 
     // Weston's X11 output takes the pointer's moves, not its place: it starts elsewhere, and
     // keeps whatever offset it started with. Across the whole screen and back, twice, both
-    // stop at the same edge, and from then on move alike.
+    // stop at the same edge, and from then on move alike. They end at the far corner, away
+    // from the panel's launcher, whose name would show over the windows below it.
     void FollowThePointer()
     {
         const int right = options.width - 1;
         const int bottom = options.height - 1;
-        for (const auto& [x, y] : {std::pair(right, bottom), {0, 0}, {right, bottom}, {0, 0}}) {
+        for (const auto& [x, y] : {std::pair(0, 0), {right, bottom}, {0, 0}, {right, bottom}}) {
             XTestFakeMotionEvent(screenConnection, -1, x, y, CurrentTime);
             XSync(screenConnection, False);
         }
