@@ -3,8 +3,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 
+#include "tests/e2e/support/ScreenReader.h"
 #include "tests/e2e/support/XInternal.h"
 
 namespace e2e {
@@ -222,7 +224,86 @@ std::string WindowInspector::Name(XWindow window) const
     return x::ReadString(dpy, window, XA_WM_NAME, AnyPropertyType).value_or("");
 }
 
-Rect WindowInspector::Geometry(XWindow window) const
+Rect WindowInspector::Geometry(XWindow window, std::source_location where) const
+{
+    WaitUntilShownWhereItIs(window, where);
+    return ServerGeometry(window);
+}
+
+// Weston draws each frame itself and shows it where it places it; it moves the frame on the
+// programs' server a moment later (after a resize, after it placed a new window). The strip
+// of its title bar above the client, as the programs' server has it, shows on the screen
+// where that server has the frame once the two agree. A frame without a title bar (full
+// screen) is where it is shown from the start.
+WindowInspector::TitleBar WindowInspector::TitleBarOnScreen(XWindow window) const
+{
+    TitleBar bar;
+    Display* dpy = display.Connection();
+    if (display.ScreenConnection() == dpy) {
+        return bar;
+    }
+    const XWindow frame = Frame(window);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    constexpr int kStripHeight = 16;
+    if (frame == window || !XTranslateCoordinates(dpy, window, frame, 0, 0, &x, &y, &child) ||
+        y < kStripHeight + 4) {
+        return bar;
+    }
+    const Rect client = ServerGeometry(window);
+    const Rect strip{x, y - kStripHeight - 2, client.width, kStripHeight};
+    x::ErrorTrap trap(dpy);
+    XImage* drawn = XGetImage(dpy, frame, strip.x, strip.y, static_cast<unsigned>(strip.width),
+                              static_cast<unsigned>(strip.height), AllPlanes, ZPixmap);
+    if (trap.Finish() != Success || !drawn) {
+        if (drawn) {
+            XDestroyImage(drawn);
+        }
+        bar.drawn = false;
+        return bar;
+    }
+    const Image shown = ScreenReader(display).Grab(
+        {client.x - x + strip.x, client.y - y + strip.y, strip.width, strip.height});
+    for (int row = 0; row < strip.height && row < shown.Height(); ++row) {
+        for (int column = 0; column < strip.width && column < shown.Width(); ++column) {
+            const unsigned long pixel = XGetPixel(drawn, column, row);
+            // Its corners and shadow are blended with what lies below.
+            if (drawn->depth == 32 && (pixel >> 24) != 0xFF) {
+                continue;
+            }
+            ++bar.opaque;
+            bar.agreeing += shown.At(column, row) == Rgb::FromHex(pixel & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(drawn);
+    return bar;
+}
+
+void WindowInspector::WaitUntilShownWhereItIs(XWindow window, std::source_location where) const
+{
+    TitleBar bar;
+    e2e::WaitUntil(
+        [&] {
+            bar = TitleBarOnScreen(window);
+            if (!bar.drawn) {
+                return !Exists(window); // gone: nothing left to wait for
+            }
+            // All of it: most title bars are mostly their background colour, which the one
+            // shown there before, or another, has too.
+            return bar.agreeing == bar.opaque;
+        },
+        "window " + Hex(window) + " shown where the programs' server has it", DefaultTimeout(),
+        [&] {
+            std::ostringstream out;
+            out << "; " << bar.agreeing << " of " << bar.opaque
+                << " pixels of its title bar agree there (" << ServerGeometry(window) << ")";
+            return out.str();
+        },
+        where);
+}
+
+Rect WindowInspector::ServerGeometry(XWindow window) const
 {
     Display* dpy = display.Connection();
     XWindowAttributes attributes;
@@ -269,7 +350,13 @@ XWindow WindowInspector::Frame(XWindow window) const
     return window;
 }
 
-Rect WindowInspector::FrameGeometry(XWindow window) const
+Rect WindowInspector::FrameGeometry(XWindow window, std::source_location where) const
+{
+    WaitUntilShownWhereItIs(window, where);
+    return ServerFrameGeometry(window);
+}
+
+Rect WindowInspector::ServerFrameGeometry(XWindow window) const
 {
     const XWindow frame = Frame(window);
     Display* dpy = display.Connection();
@@ -420,7 +507,26 @@ void WindowInspector::SendToRoot(XWindow window, const std::string& message,
 
 void WindowInspector::Close(XWindow window) const
 {
-    SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, kSourcePager, 0, 0, 0});
+    const auto supported = x::ReadLongs(display.Connection(), display.Root(),
+                                        display.Intern("_NET_SUPPORTED"), XA_ATOM);
+    const XAtom closeWindow = display.Intern("_NET_CLOSE_WINDOW");
+    if (!supported ||
+        std::find(supported->begin(), supported->end(), closeWindow) != supported->end()) {
+        SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, kSourcePager, 0, 0, 0});
+        return;
+    }
+    // A window manager that takes no such request (weston's) closes a window from its title
+    // bar as every one does: it asks the program with WM_DELETE_WINDOW.
+    Display* dpy = display.Connection();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = display.Intern("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(display.Intern("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &event);
+    display.Sync();
 }
 
 void WindowInspector::Activate(XWindow window) const
@@ -468,6 +574,25 @@ void WindowInspector::RequestSize(XWindow window, Size size) const
     }
     const long flags = kMoveResizeWidth | kMoveResizeHeight | (kSourcePager << 12);
     SendToRoot(window, "_NET_MOVERESIZE_WINDOW", {flags, 0, 0, size.width, size.height});
+}
+
+Rect WindowInspector::WaitUntilStill(XWindow window, Duration quiet, Duration timeout,
+                                     std::source_location where) const
+{
+    Rect last = Geometry(window, where);
+    auto unchangedSince = std::chrono::steady_clock::now();
+    e2e::WaitUntil(
+        [&] {
+            const Rect now = Geometry(window, where);
+            if (now != last) {
+                last = now;
+                unchangedSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - unchangedSince >= Scaled(quiet);
+        },
+        "window " + Hex(window) + " to stay in place for " + std::to_string(quiet.count()) + " ms",
+        timeout, [&] { return "; last geometry " + Describe(last); }, where);
+    return last;
 }
 
 void WindowInspector::WaitForState(XWindow window, const std::string& state, bool present,

@@ -100,10 +100,20 @@ public:
                            std::source_location where = std::source_location::current()) const;
 
     bool Exists(XWindow window) const;
-    bool Viewable(XWindow window) const;      // mapped, and all its ancestors are mapped
-    std::string Name(XWindow window) const;   // _NET_WM_NAME, else WM_NAME
-    Rect Geometry(XWindow window) const;      // the client area, in root coordinates
-    Rect FrameGeometry(XWindow window) const; // the top-level ancestor (the frame under a WM)
+    bool Viewable(XWindow window) const;    // mapped, and all its ancestors are mapped
+    std::string Name(XWindow window) const; // _NET_WM_NAME, else WM_NAME
+    // The client area, in root coordinates. Under weston, once the screen shows the window's
+    // frame there: weston moves a frame on the programs' server only after it shows it moved.
+    Rect Geometry(XWindow window,
+                  std::source_location where = std::source_location::current()) const;
+    // The top-level ancestor (the frame under a window manager).
+    Rect FrameGeometry(XWindow window,
+                       std::source_location where = std::source_location::current()) const;
+    // Where the programs' server has the client area, whether or not the screen shows it
+    // there yet: the same as Geometry but under weston, where a window may be on its way, or
+    // behind another.
+    Rect ServerGeometry(XWindow window) const;
+    Rect ServerFrameGeometry(XWindow window) const;
     XWindow Frame(XWindow window) const;
     XWindow Parent(XWindow window) const;
 
@@ -120,7 +130,9 @@ public:
 
     // Requests through the window manager, as a pager or the title bar would make them.
     // They return at once: wait for the effect with WaitUntil.
-    void Close(XWindow window) const; // _NET_CLOSE_WINDOW; openbox sends WM_DELETE_WINDOW
+    // _NET_CLOSE_WINDOW, on which openbox sends WM_DELETE_WINDOW; where the window manager
+    // takes no such request, WM_DELETE_WINDOW as its title bar's close button sends it.
+    void Close(XWindow window) const;
     // _NET_ACTIVE_WINDOW: raises and focuses. openbox does not focus a newly mapped
     // SKIP_TASKBAR window by itself, so keys reach one only after this.
     void Activate(XWindow window) const;
@@ -139,10 +151,15 @@ public:
                    std::source_location where = std::source_location::current()) const
     {
         Rect last;
-        e2e::WaitUntil([&] { return holds(last = Geometry(window)); }, what, timeout,
+        e2e::WaitUntil([&] { return holds(last = Geometry(window, where)); }, what, timeout,
                        [&] { return "; last geometry " + Describe(last); }, where);
         return last;
     }
+    // Waits until the window's place and size have not changed for `quiet`; returns them.
+    // Window managers may move a window in steps (weston resizes it where it was, then moves
+    // it to its place).
+    Rect WaitUntilStill(XWindow window, Duration quiet = 300ms, Duration timeout = DefaultTimeout(),
+                        std::source_location where = std::source_location::current()) const;
     // Waits until the window has (or, with `present` false, lacks) the _NET_WM_STATE atom.
     void WaitForState(XWindow window, const std::string& state, bool present = true,
                       Duration timeout = DefaultTimeout(),
@@ -150,6 +167,13 @@ public:
 
 private:
     static std::string Describe(const Rect& r);
+    struct TitleBar {
+        bool drawn = true; // false: the window is gone
+        int opaque = 0;    // pixels compared; none where the window has no title bar
+        int agreeing = 0;
+    };
+    TitleBar TitleBarOnScreen(XWindow window) const;
+    void WaitUntilShownWhereItIs(XWindow window, std::source_location where) const;
     std::vector<XWindow> Children(XWindow window) const;
     std::vector<XWindow> ManagedByState() const;
 
