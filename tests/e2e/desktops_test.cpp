@@ -74,6 +74,19 @@ struct Limits {
     // new ones. A bare Xlib window copying a thousand full-screen frames was left so in one
     // run of six, so the window's own picture is what tells what the program drew.
     bool staleFullScreen = false;
+    // It keeps in _NET_WM_STATE only the states it acts on (maximized, full screen): a window's
+    // SKIP_TASKBAR is gone once it is mapped. It has no taskbar to keep the window off.
+    bool dropsSkipTaskbar = false;
+    // It places a dialog that belongs to another window where it likes, not where the dialog
+    // asks to be (centred).
+    bool placesOwnedDialogs = false;
+    // A dialog over a full-screen window that draws may be left behind it, unseen, as it
+    // opens or after a click on the window, though it stays in front in the stacking order
+    // and keeps the keyboard.
+    bool dialogMayHideBehindFullScreen = false;
+    // It shows a popup window (override-redirect: a dropdown) only once it next redraws the
+    // screen for something else, such as its own pointer moving over the desktop.
+    bool popupsShownOnNextRedraw = false;
 };
 
 Limits LimitsOf(WindowManager manager)
@@ -87,6 +100,14 @@ Limits LimitsOf(WindowManager manager)
     case WindowManager::Kwin: return {.dialogActions = {"_NET_WM_ACTION_MINIMIZE"}};
     case WindowManager::Mutter:
         return {.dialogActions = {}, .panelOverFullScreen = false, .staleFullScreen = true};
+    case WindowManager::Weston:
+        return {.dialogActions = {},
+                .panelOverFullScreen = true,
+                .staleFullScreen = false,
+                .dropsSkipTaskbar = true,
+                .placesOwnedDialogs = true,
+                .dialogMayHideBehindFullScreen = true,
+                .popupsShownOnNextRedraw = true};
     default: return {};
     }
 }
@@ -105,13 +126,18 @@ public:
     BareClient(const BareClient&) = delete;
     BareClient& operator=(const BareClient&) = delete;
 
-    // Fixed size, moving and closing its only functions, off the taskbar: the About dialog.
+    // Fixed size, moving and closing its only functions, off the taskbar, centred on the
+    // screen as a user would have placed it: the About dialog.
     Window Dialog(Window owner = 0)
     {
-        const Window window =
-            Create("bare dialog", {100, 100, kAboutClient.width, kAboutClient.height}, 0xC0C0C0);
+        const Rect centred{(DisplayWidth(dpy, 0) - kAboutClient.width) / 2,
+                           (DisplayHeight(dpy, 0) - kAboutClient.height) / 2, kAboutClient.width,
+                           kAboutClient.height};
+        const Window window = Create("bare dialog", centred, 0xC0C0C0);
         XSizeHints size{};
-        size.flags = PMinSize | PMaxSize;
+        size.flags = USPosition | PMinSize | PMaxSize;
+        size.x = centred.x;
+        size.y = centred.y;
         size.min_width = size.max_width = kAboutClient.width;
         size.min_height = size.max_height = kAboutClient.height;
         XSetWMNormalHints(dpy, window, &size);
@@ -126,6 +152,35 @@ public:
         XMapWindow(dpy, window);
         XSync(dpy, False);
         return window;
+    }
+
+    // Outside the window manager's care, shown where it asks: a dropdown.
+    Window Popup(Rect at, unsigned long colour)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = colour;
+        const Window window =
+            XCreateWindow(dpy, DefaultRootWindow(dpy), at.x, at.y, static_cast<unsigned>(at.width),
+                          static_cast<unsigned>(at.height), 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapWindow(dpy, window);
+        XSync(dpy, False);
+        return window;
+    }
+
+    void Destroy(Window window)
+    {
+        XDestroyWindow(dpy, window);
+        XSync(dpy, False);
+    }
+
+    // A new picture, as a program that draws gives one.
+    void Repaint(Window window, unsigned long colour)
+    {
+        XSetWindowBackground(dpy, window, colour);
+        XClearWindow(dpy, window);
+        XSync(dpy, False);
     }
 
     // Full screen, without a border or a taskbar entry: a display's window.
@@ -269,26 +324,33 @@ protected:
     {
         WindowInspector windows = Windows();
         EXPECT_EQ(windows.VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
-        const Rect client = windows.Geometry(dialog);
+        const Rect client = windows.ServerGeometry(dialog);
         EXPECT_EQ(client.Dimensions(), kAboutClient);
         const SizeHints hints = windows.NormalHints(dialog);
         EXPECT_EQ(hints.min, kAboutClient);
         EXPECT_EQ(hints.max, kAboutClient);
-        EXPECT_TRUE(windows.HasState(dialog, "_NET_WM_STATE_SKIP_TASKBAR"));
-        // Centred up to the window manager's frame, which is added around it.
-        const Rect frame = windows.FrameGeometry(dialog);
-        const Point centre{Desktop().Width() / 2, Desktop().Height() / 2};
-        EXPECT_LE(std::abs(client.Centre().x - centre.x), 1 + (frame.width - client.width) / 2)
-            << "client " << client << ", frame " << frame;
-        EXPECT_LE(std::abs(client.Centre().y - centre.y), 1 + (frame.height - client.height))
-            << "client " << client << ", frame " << frame;
+        const Limits limits = LimitsOf(Desktop().Manager());
+        if (!limits.dropsSkipTaskbar) {
+            EXPECT_TRUE(windows.HasState(dialog, "_NET_WM_STATE_SKIP_TASKBAR"));
+        }
+        if (limits.placesOwnedDialogs && windows.TransientFor(dialog)) {
+            // Asked for centred, as the user's own place for it.
+            ASSERT_TRUE(hints.position.has_value());
+            const Point asked{hints.position->x + client.width / 2,
+                              hints.position->y + client.height / 2};
+            const Point centre{Desktop().Width() / 2, Desktop().Height() / 2};
+            EXPECT_LE(std::abs(asked.x - centre.x), 1) << "asked for " << *hints.position;
+            EXPECT_LE(std::abs(asked.y - centre.y), 1) << "asked for " << *hints.position;
+        } else {
+            EXPECT_EQ(OffCentre(dialog), "");
+        }
         if (!Supports("_NET_WM_ALLOWED_ACTIONS")) {
             std::cout << NameOf(Desktop().Manager())
                       << " publishes no allowed actions: the dialog's are not checked\n";
             return;
         }
         // Window managers settle the actions in steps as they read the hints: wait for them.
-        const std::set<std::string> limits = LimitsOf(Desktop().Manager()).dialogActions;
+        const std::set<std::string>& allowedAnyway = limits.dialogActions;
         std::set<std::string> actions;
         std::set<std::string> wrong;
         WaitUntil(
@@ -299,7 +361,7 @@ protected:
                      {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                       "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN",
                       "_NET_WM_ACTION_RESIZE"}) {
-                    if (actions.contains(refused) && !limits.contains(refused)) {
+                    if (actions.contains(refused) && !allowedAnyway.contains(refused)) {
                         wrong.insert(refused);
                     }
                 }
@@ -320,25 +382,52 @@ protected:
     {
         const WindowManager manager = Desktop().Manager();
         const Limits limits = LimitsOf(manager);
-        if (limits.panelOverFullScreen) {
-            // Its panel shows over a bare full-screen window too, once that window's dialog
-            // is active.
+        // One connection for every bare window: the server gives a new connection the ids of
+        // one just closed, and weston was seen to leave a window with such an id unmanaged.
+        BareClient bare(Desktop());
+        if (limits.panelOverFullScreen || limits.placesOwnedDialogs) {
             constexpr Rgb kGreen{0, 255, 0};
             const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
-            BareClient bare(Desktop());
             const XWindow display = bare.FullScreen(0x00FF00);
             Windows().WaitUntil(
                 display, [&](const Rect& r) { return r == whole; }, "the bare window full screen");
             const XWindow dialog = bare.Dialog(display);
             WaitUntil([&] { return Windows().ActiveWindow() == dialog; }, "the bare dialog active");
-            const Rect frame = Windows().FrameGeometry(dialog);
-            const int uncovered = whole.width * whole.height - frame.width * frame.height;
-            Screen().WaitUntil(
-                whole, [&](const Image& i) { return i.Count(kGreen) < uncovered; },
-                NameOf(manager) + "'s panel over the bare full-screen window");
+            if (limits.panelOverFullScreen) {
+                // Its panel shows over a bare full-screen window too, once that window's
+                // dialog is active.
+                const Rect frame = Windows().FrameGeometry(dialog);
+                const int uncovered = whole.width * whole.height - frame.width * frame.height;
+                Screen().WaitUntil(
+                    whole, [&](const Image& i) { return i.Count(kGreen) < uncovered; },
+                    NameOf(manager) + "'s panel over the bare full-screen window");
+            }
+            if (limits.placesOwnedDialogs) {
+                EXPECT_NE(OffCentre(dialog), "")
+                    << NameOf(manager) << " now centres a bare dialog of a bare window";
+            }
+            bare.Destroy(dialog);
+            bare.Destroy(display);
+        }
+        if (limits.dialogMayHideBehindFullScreen) {
+            ExpectBareDialogBehindADrawingWindowAtTimes(bare);
+        }
+        if (limits.popupsShownOnNextRedraw) {
+            ExpectBarePopupShownOnNextRedraw(bare);
+        }
+        if (limits.dropsSkipTaskbar) {
+            const XWindow dialog = bare.Dialog();
+            // Rewritten as the window manager takes the window on.
+            WaitUntil(
+                [&] {
+                    const std::vector<XWindow> clients = Windows().Clients();
+                    return std::find(clients.begin(), clients.end(), dialog) != clients.end();
+                },
+                "the bare dialog managed");
+            Windows().WaitForState(dialog, "_NET_WM_STATE_SKIP_TASKBAR", false);
+            bare.Destroy(dialog);
         }
         if (!limits.dialogActions.empty()) {
-            BareClient bare(Desktop());
             const std::set<std::string> bareActions =
                 AllowedActions(bare.Dialog(), "the bare dialog's allowed actions");
             for (const std::string& limit : limits.dialogActions) {
@@ -346,6 +435,146 @@ protected:
                     << NameOf(manager) << " no longer gives a dialog " << limit;
             }
         }
+    }
+
+    // Of a few bare dialogs, each opened over a bare full-screen window that draws meanwhile,
+    // one stays unseen behind it (in most tries: each a race of the window manager's).
+    void ExpectBareDialogBehindADrawingWindowAtTimes(BareClient& bare)
+    {
+        constexpr Rgb kDialogGrey{0xC0, 0xC0, 0xC0};
+        const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+        bool behind = false;
+        for (int trial = 0; trial < 8 && !behind; ++trial) {
+            const XWindow display = bare.FullScreen(0x00FF00);
+            Windows().WaitUntil(
+                display, [&](const Rect& r) { return r == whole; }, "the bare window full screen");
+            const XWindow dialog = bare.Dialog(display);
+            for (int frame = 0; frame < 30; ++frame) {
+                bare.Repaint(display, frame % 2 == 0 ? 0x00FE00 : 0x00FF00);
+                std::this_thread::sleep_for(16ms);
+            }
+            behind = Screen().WaitUntilStill(whole).Count(kDialogGrey) == 0;
+            bare.Destroy(dialog);
+            bare.Destroy(display);
+        }
+        EXPECT_TRUE(behind) << NameOf(Desktop().Manager())
+                            << " showed each bare dialog over its drawing full-screen window";
+    }
+
+    // A bare popup mapped while nothing else changes on the screen stays unseen, and shows once
+    // the pointer moves over the desktop. Of two such at least one: a clock on a panel redraws
+    // now and then, but not twice so soon.
+    void ExpectBarePopupShownOnNextRedraw(BareClient& bare)
+    {
+        constexpr Rgb kMagenta{255, 0, 255};
+        const Rect at{Desktop().Width() / 2 - 50, Desktop().Height() / 2 - 50, 100, 100};
+        const int whole = at.width * at.height;
+        const Rect screen{0, 0, Desktop().Width(), Desktop().Height()};
+        int unseen = 0;
+        for (int trial = 0; trial < 2; ++trial) {
+            Screen().WaitUntilStill(screen);
+            const XWindow popup = bare.Popup(at, 0xFF00FF);
+            WaitUntil([&] { return Windows().Viewable(popup); }, "the bare popup mapped");
+            unseen += Screen().WaitUntilStill(at).Count(kMagenta) < whole;
+            bare.Destroy(popup);
+        }
+        EXPECT_GE(unseen, 1) << NameOf(Desktop().Manager()) << " shows a bare popup by itself";
+        Screen().WaitUntilStill(screen);
+        const XWindow popup = bare.Popup(at, 0xFF00FF);
+        WaitUntil(
+            [&] {
+                MovePointerOverTheDesktop(at);
+                return Screen().Grab(at).Count(kMagenta) == whole;
+            },
+            "the bare popup once the pointer moves over the desktop");
+        bare.Destroy(popup);
+    }
+
+    // To a spot of the desktop beside the windows and `away` (where a window manager that draws
+    // its own pointer there redraws for it), from one spot to another so that each call moves it.
+    void MovePointerOverTheDesktop(const Rect& away)
+    {
+        const int w = Desktop().Width();
+        const int h = Desktop().Height();
+        std::vector<Rect> taken{away};
+        for (XWindow client : Windows().Clients()) {
+            taken.push_back(Windows().ServerFrameGeometry(client));
+        }
+        for (const Rect& popup : Windows().Popups()) {
+            taken.push_back(popup);
+        }
+        const int step = 8 * (pointerMoves++ % 2);
+        for (const Point spot : {Point{w - 20 - step, h - 20}, Point{20 + step, h - 20},
+                                 Point{w - 20 - step, 60}, Point{20 + step, 60}}) {
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const Rect& r) { return r.Contains(spot); })) {
+                Input().MoveTo(spot);
+                return;
+            }
+        }
+        Fail("no spot of the desktop is free of windows");
+    }
+
+    // Empty where the dialog is centred up to the window manager's frame, which is added
+    // around it; else where it is.
+    std::string OffCentre(XWindow dialog)
+    {
+        const Rect client = Windows().Geometry(dialog);
+        const Rect frame = Windows().FrameGeometry(dialog);
+        const Point centre{Desktop().Width() / 2, Desktop().Height() / 2};
+        if (std::abs(client.Centre().x - centre.x) <= 1 + (frame.width - client.width) / 2 &&
+            std::abs(client.Centre().y - centre.y) <= 1 + (frame.height - client.height)) {
+            return "";
+        }
+        std::ostringstream out;
+        out << "client " << client << ", frame " << frame;
+        return out.str();
+    }
+
+    // The popup shown on the screen as the program drew it, once it drew more than its
+    // background: in front of the window it belongs to, where the window manager put nothing.
+    // Where popups wait for the next redraw, after the pointer moves.
+    void WaitUntilPopupShownAsDrawn(const Rect& at, const std::string& what)
+    {
+        const bool redrawn = LimitsOf(Desktop().Manager()).popupsShownOnNextRedraw;
+        std::string difference = "no popup window there";
+        WaitUntil(
+            [&] {
+                if (redrawn) {
+                    // As a user's hand on the mouse does.
+                    MovePointerOverTheDesktop(at);
+                }
+                const std::optional<XWindow> popup = PopupWindowAt(at);
+                if (!popup) {
+                    return false;
+                }
+                const Image drawn = WindowPicture(*popup);
+                difference = drawn.Colours().size() > 2 ? Difference(Screen().Grab(at), drawn)
+                                                        : "only its background drawn";
+                return difference.empty();
+            },
+            what, DefaultTimeout(), [&] { return "; " + difference; });
+    }
+
+    std::optional<XWindow> PopupWindowAt(const Rect& at)
+    {
+        Display* dpy = Desktop().Connection();
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<XWindow> found;
+        if (XQueryTree(dpy, Desktop().Root(), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect &&
+                    a.map_state == IsViewable && Rect{a.x, a.y, a.width, a.height} == at) {
+                    found = children[i];
+                }
+            }
+            XFree(children);
+        }
+        return found;
     }
 
     std::set<std::string> AllowedActions(XWindow window,
@@ -357,7 +586,16 @@ protected:
         return actions;
     }
 
-    void ClickOk(XWindow dialog) { Input().ClickAt(dialog, kOkButtonCentre); }
+    void ClickOk(XWindow dialog)
+    {
+        if (LimitsOf(Desktop().Manager()).dialogMayHideBehindFullScreen &&
+            Windows().TransientFor(dialog)) {
+            // It may be unseen: pressed from the keyboard, which the dialog has.
+            Input().Chord({"Alt_L", "o"});
+            return;
+        }
+        Input().ClickAt(dialog, kOkButtonCentre);
+    }
 
     // The window's own contents, as the server keeps them (also where a compositing window
     // manager shows them late or not at all). 24-bit TrueColor: 0xRRGGBB.
@@ -384,14 +622,12 @@ protected:
         EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
         EXPECT_EQ(app.Stderr(), "");
     }
+
+    int pointerMoves = 0;
 };
 
-// The window managers the table runs under. weston is started by the harness, but its rows
-// wait for the harness to place input where weston shows XWayland's windows (XWayland's own
-// positions do not say).
-const WindowManager kManagers[] = {
-    WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::Metacity, WindowManager::Icewm,
-    WindowManager::Fluxbox, WindowManager::Kwin,  WindowManager::Mutter};
+// The window managers the table runs under: all the harness starts.
+const auto& kManagers = kWindowManagers;
 
 using MenuCase = std::tuple<WindowManager, Program>;
 using DisplayCase = std::tuple<WindowManager, Program>;
@@ -447,8 +683,12 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     Windows().RequestMaximized(main, false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
-    const Rect restored = Windows().WaitUntil(
+    // At the design size, in its place: weston gives the size first, where the maximized
+    // window was, and moves the window a moment later.
+    Windows().WaitUntil(
         main, [&](const Rect& r) { return r.Dimensions() == kMenuClient; }, "the design size");
+    const Rect restored = Windows().WaitUntilStill(main);
+    EXPECT_EQ(restored.Dimensions(), kMenuClient);
     EXPECT_TRUE(workArea.Contains(Windows().FrameGeometry(main)))
         << "frame " << Windows().FrameGeometry(main) << " in work area " << workArea;
 
@@ -462,9 +702,7 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     EXPECT_EQ(list.x, title.x) << "list " << list << ", title " << title;
     EXPECT_LE(std::abs(list.y - (restored.y + kMenuBar)), 3)
         << "list " << list << ", window " << restored;
-    const Image shown = Screen().WaitUntil(
-        list, [](const Image& i) { return i.Colours().size() > 2; },
-        "the dropdown's items to show");
+    WaitUntilPopupShownAsDrawn(list, "the dropdown's items to show");
     Input().Tap("Escape");
     WaitUntil([&] { return Windows().Popups().empty(); }, "the dropdown to close", DefaultTimeout(),
               [&] {
@@ -545,7 +783,9 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
         main, [&](const Rect& r) { return r == whole; }, "the whole screen");
     EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
     EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
+    if (!LimitsOf(manager).dropsSkipTaskbar) {
+        EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
+    }
     // Keys reach it without a click.
     WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
 
