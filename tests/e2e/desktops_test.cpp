@@ -519,7 +519,8 @@ protected:
     // around it; else where it is.
     std::string OffCentre(XWindow dialog)
     {
-        const Rect client = Windows().Geometry(dialog);
+        // Where it settles: weston shows a new window at the screen's corner for a moment.
+        const Rect client = Windows().WaitUntilStill(dialog);
         const Rect frame = Windows().FrameGeometry(dialog);
         const Point centre{Desktop().Width() / 2, Desktop().Height() / 2};
         if (std::abs(client.Centre().x - centre.x) <= 1 + (frame.width - client.width) / 2 &&
