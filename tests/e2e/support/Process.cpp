@@ -389,6 +389,17 @@ ExitStatus ChildProcess::Terminate(Duration grace)
     return *state->status;
 }
 
+ExitStatus ChildProcess::Kill()
+{
+    // The group only while its leader is unreaped: until then its id cannot be another's.
+    if (!state->Reap(false)) {
+        killpg(state->pid, SIGKILL);
+    }
+    Signal(SIGKILL);
+    state->Reap(true);
+    return *state->status;
+}
+
 std::string ChildProcess::Stdout() const
 {
     state->SettleOutput();

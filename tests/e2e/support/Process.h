@@ -69,6 +69,9 @@ public:
     void Signal(int signal);
     // SIGTERM, then SIGKILL once `grace` has passed; returns how it ended.
     ExitStatus Terminate(Duration grace = 3s);
+    // SIGKILL to it and everything in its group at once, as a crash would end them: nothing
+    // of it can go on shutting down, or start itself again, once this returns.
+    ExitStatus Kill();
 
     std::string Stdout() const;
     std::string Stderr() const;

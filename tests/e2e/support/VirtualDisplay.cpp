@@ -169,8 +169,11 @@ struct VirtualDisplay::State {
     ~State()
     {
         CloseConnections();
+        // Killed, not asked to end: kwin_x11 dies in its shutdown once the server goes, and its
+        // crash handler starts it again outside our reach, on whichever server takes this
+        // display's number next (seen managing another test's windows).
         if (windowManager) {
-            windowManager->Terminate(2s);
+            windowManager->Kill();
         }
         if (server) {
             server->Terminate(3s);
