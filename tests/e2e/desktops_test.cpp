@@ -266,22 +266,7 @@ protected:
 
     std::set<std::string> Atoms(XWindow window, const std::string& property)
     {
-        std::set<std::string> names;
-        Display* dpy = Desktop().Connection();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, window, Desktop().Intern(property), 0, 1024, False, XA_ATOM,
-                               &type, &format, &count, &remaining, &data) == Success &&
-            data != nullptr) {
-            for (unsigned long i = 0; i < count; ++i) {
-                names.insert(Desktop().AtomName(reinterpret_cast<unsigned long*>(data)[i]));
-            }
-            XFree(data);
-        }
-        return names;
+        return Windows().AtomNames(window, property);
     }
 
     bool Supports(const std::string& hint)
@@ -549,7 +534,7 @@ protected:
                 if (!popup) {
                     return false;
                 }
-                const Image drawn = WindowPicture(*popup);
+                const Image drawn = Screen().GrabWindow(*popup);
                 difference = drawn.Colours().size() > 2 ? Difference(Screen().Grab(at), drawn)
                                                         : "only its background drawn";
                 return difference.empty();
@@ -596,26 +581,6 @@ protected:
             return;
         }
         Input().ClickAt(dialog, kOkButtonCentre);
-    }
-
-    // The window's own contents, as the server keeps them (also where a compositing window
-    // manager shows them late or not at all). 24-bit TrueColor: 0xRRGGBB.
-    Image WindowPicture(XWindow window)
-    {
-        const Rect at = Windows().Geometry(window);
-        XImage* image =
-            XGetImage(Desktop().Connection(), window, 0, 0, static_cast<unsigned>(at.width),
-                      static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
-        std::vector<Rgb> pixels;
-        for (int y = 0; image != nullptr && y < at.height; ++y) {
-            for (int x = 0; x < at.width; ++x) {
-                pixels.push_back(Rgb::FromHex(XGetPixel(image, x, y) & 0xFFFFFF));
-            }
-        }
-        if (image != nullptr) {
-            XDestroyImage(image);
-        }
-        return Image(image != nullptr ? at : Rect{}, std::move(pixels));
     }
 
     void ExpectCleanExit(ChildProcess& app)
@@ -816,7 +781,7 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
                     return true;
                 }
                 if (!LimitsOf(manager).staleFullScreen ||
-                    !Difference(WindowPicture(main), expected).empty()) {
+                    !Difference(Screen().GrabWindow(main), expected).empty()) {
                     windowDrawn = false;
                     return false;
                 }
@@ -832,7 +797,7 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
                 // Whether the program drew it and the screen does not show it, or the
                 // program did not draw it.
                 return "; on the screen " + Difference(last, expected) + "; in the window " +
-                       Difference(WindowPicture(main), expected);
+                       Difference(Screen().GrabWindow(main), expected);
             });
         if (shown) {
             before = last;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "tests/e2e/support/XInternal.h"
@@ -186,6 +187,44 @@ struct Channel {
 
 } // namespace
 
+namespace {
+
+// The pixels of `drawable` from (x, y), area's size, as an image placed at `area`; nullopt if
+// the server refuses (the drawable is gone, or the area not within it).
+std::optional<Image> Read(Display* dpy, unsigned long drawable, int x, int y, Rect area)
+{
+    x::ErrorTrap trap(dpy);
+    XImage* image = XGetImage(dpy, drawable, x, y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (trap.Finish() != Success || !image) {
+        if (image) {
+            XDestroyImage(image);
+        }
+        return std::nullopt;
+    }
+    Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
+    const Channel red(visual->red_mask);
+    const Channel green(visual->green_mask);
+    const Channel blue(visual->blue_mask);
+    std::vector<Rgb> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                        std::endian::native == std::endian::little;
+    for (int row = 0; row < area.height; ++row) {
+        const auto* line =
+            reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
+        for (int column = 0; column < area.width; ++column) {
+            const unsigned long pixel = direct ? line[column] : XGetPixel(image, column, row);
+            pixels[static_cast<size_t>(row) * static_cast<size_t>(area.width) +
+                   static_cast<size_t>(column)] = {red.From(pixel), green.From(pixel),
+                                                   blue.From(pixel)};
+        }
+    }
+    XDestroyImage(image);
+    return Image(area, std::move(pixels));
+}
+
+} // namespace
+
 Image ScreenReader::Grab(Rect onRoot) const
 {
     const int left = std::max(0, onRoot.x);
@@ -196,36 +235,22 @@ Image ScreenReader::Grab(Rect onRoot) const
     if (area.width == 0 || area.height == 0) {
         return Image(area, {});
     }
-    Display* dpy = display.ScreenConnection();
-    x::ErrorTrap trap(dpy);
-    XImage* image =
-        XGetImage(dpy, display.ScreenRoot(), area.x, area.y, static_cast<unsigned>(area.width),
-                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-    if (trap.Finish() != Success || !image) {
-        if (image) {
-            XDestroyImage(image);
-        }
+    std::optional<Image> image =
+        Read(display.ScreenConnection(), display.ScreenRoot(), area.x, area.y, area);
+    if (!image) {
         display.ScreenConnection(); // names a lost server, if that is the cause
         Fail("XGetImage failed on " + display.Name());
     }
-    Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
-    const Channel red(visual->red_mask);
-    const Channel green(visual->green_mask);
-    const Channel blue(visual->blue_mask);
-    std::vector<Rgb> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                        std::endian::native == std::endian::little;
-    for (int y = 0; y < area.height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
-        for (int x = 0; x < area.width; ++x) {
-            const unsigned long pixel = direct ? row[x] : XGetPixel(image, x, y);
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(area.width) +
-                   static_cast<size_t>(x)] = {red.From(pixel), green.From(pixel), blue.From(pixel)};
-        }
+    return std::move(*image);
+}
+
+Image ScreenReader::GrabWindow(XWindow window) const
+{
+    const Rect at = display.Windows().Geometry(window);
+    if (at.width <= 0 || at.height <= 0) {
+        return Image();
     }
-    XDestroyImage(image);
-    return Image(area, std::move(pixels));
+    return Read(display.Connection(), window, 0, 0, at).value_or(Image());
 }
 
 Image ScreenReader::GrabAll() const { return Grab({0, 0, display.Width(), display.Height()}); }

@@ -65,6 +65,10 @@ public:
 
     Image Grab(Rect onRoot) const; // clipped to the screen
     Image GrabAll() const;
+    // The window's own contents as the programs' server keeps them, placed where the window
+    // is on the root: what it drew, also where a compositing window manager shows it late or
+    // not at all. Empty if the window cannot be read.
+    Image GrabWindow(XWindow window) const;
     Rgb Pixel(Point onRoot) const;
     int Count(Rect onRoot, Rgb colour) const;
     std::set<Rgb> Colours(Rect onRoot) const;

@@ -372,15 +372,19 @@ Rect WindowInspector::ServerFrameGeometry(XWindow window) const
             attributes.height + 2 * border};
 }
 
-std::set<std::string> WindowInspector::States(XWindow window) const
+std::set<std::string> WindowInspector::AtomNames(XWindow window, const std::string& property) const
 {
     std::set<std::string> names;
-    auto atoms =
-        x::ReadLongs(display.Connection(), window, display.Intern("_NET_WM_STATE"), XA_ATOM);
+    auto atoms = x::ReadLongs(display.Connection(), window, display.Intern(property), XA_ATOM);
     for (XAtom atom : atoms.value_or(std::vector<XAtom>{})) {
         names.insert(display.AtomName(atom));
     }
     return names;
+}
+
+std::set<std::string> WindowInspector::States(XWindow window) const
+{
+    return AtomNames(window, "_NET_WM_STATE");
 }
 
 bool WindowInspector::HasState(XWindow window, const std::string& state) const

@@ -117,6 +117,8 @@ public:
     XWindow Frame(XWindow window) const;
     XWindow Parent(XWindow window) const;
 
+    // The names of the atoms an atom-list property holds ("_NET_WM_ALLOWED_ACTIONS"...).
+    std::set<std::string> AtomNames(XWindow window, const std::string& property) const;
     std::set<std::string> States(XWindow window) const; // _NET_WM_STATE atom names
     bool HasState(XWindow window, const std::string& state) const;
     SizeHints NormalHints(XWindow window) const;
