@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "bench/support/Measure.h"
-#include "tests/e2e/support/Process.h"
-#include "tests/e2e/support/ScreenReader.h"
-#include "tests/e2e/support/VirtualDisplay.h"
+#include "harness/Process.h"
+#include "harness/ScreenReader.h"
+#include "harness/VirtualDisplay.h"
 
 namespace {
 

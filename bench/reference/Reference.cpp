@@ -25,7 +25,7 @@
 #include "bench/support/Measure.h"
 #include "common/window/Color.h"
 #include "common/window/Numbers.h"
-#include "platform/fltk/DotShape.h"
+#include "platform/rules/DotShape.h"
 
 namespace {
 

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "common/window/Program.h"
-
 Form::~Form() = default;
 
-void Form::Load(Program& program)
+void Form::Load(FormOwner& owner)
 {
-    program_ = &program;
-    unitsPerPixel_ = program.platform().TwipsPerPixel();
-    window_ = program.platform().CreateWindow(Design(), *this);
+    owner_ = &owner;
+    unitsPerPixel_ = owner.platform().TwipsPerPixel();
+    window_ = owner.platform().CreateWindow(Design(), *this);
     lastWidth_ = window_->Width();
     lastHeight_ = window_->Height();
     Form_Load();
@@ -38,7 +36,7 @@ bool Form::Close()
     lastWidth_ = window_->Width();
     lastHeight_ = window_->Height();
     window_.reset();
-    program_->Forget(*this);
+    owner_->Forget(*this);
     return true;
 }
 
@@ -191,7 +189,7 @@ void Form::CloseRequested()
     const auto keepAlive = shared_from_this();
     const bool endsProgram = Design().closeEndsProgram;
     if (Close() && endsProgram) {
-        EndProgram();
+        owner_->EndProgram();
     }
 }
 

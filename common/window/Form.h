@@ -7,7 +7,20 @@
 #include "common/window/FormDesign.h"
 #include "common/window/Platform.h"
 
-class Program;
+class Form;
+
+// What a form needs of the program that loaded it. The program holds its forms; a form
+// knows it only through this.
+class FormOwner {
+public:
+    virtual Platform& platform() const = 0;
+    // The form closed: the owner lets it go.
+    virtual void Forget(const Form& form) = 0;
+    [[noreturn]] virtual void EndProgram() = 0;
+
+protected:
+    ~FormOwner() = default;
+};
 
 // A window of a program. A form class derives from Form, gives its design table and
 // overrides the events it handles. Every form exists once per program and belongs to the
@@ -70,9 +83,10 @@ public:
     bool IsLoaded() const { return window_ != nullptr; }
 
 private:
+    // The program loads, shows and closes its forms.
     friend class Program;
 
-    void Load(Program& program);
+    void Load(FormOwner& owner);
     void Show();
     bool Close(); // raises Form_Unload; false when the form cancelled
 
@@ -92,7 +106,7 @@ private:
     void CloseRequested() override;
     void Command(const Handler& handler) override;
 
-    Program* program_ = nullptr;
+    FormOwner* owner_ = nullptr;
     std::unique_ptr<PlatformWindow> window_;
     double unitsPerPixel_ = 1.0;
     std::int16_t penWidth_ = 1;

@@ -60,8 +60,10 @@ void PumpEvents() { Program::Current().platform().PumpEvents(); }
 
 float NextRandom() { return Program::Current().platform().NextRandom(); }
 
-void EndProgram()
+void Program::EndProgram()
 {
-    Program::Current().platform().EndProgram();
+    platform_.EndProgram();
     std::abort(); // a platform's EndProgram never returns
 }
+
+void EndProgram() { Program::Current().EndProgram(); }

@@ -11,7 +11,7 @@
 
 // The running program as the layer sees it: its platform and its loaded forms, one
 // instance per form class. Exactly one exists while a program (or a test) runs.
-class Program {
+class Program final : public FormOwner {
 public:
     explicit Program(Platform& platform);
     Program(const Program&) = delete;
@@ -20,7 +20,7 @@ public:
 
     static Program& Current();
 
-    Platform& platform() const { return platform_; }
+    Platform& platform() const override { return platform_; }
     Form* Find(std::type_index type) const;
     Form& Load(std::type_index type, std::shared_ptr<Form> form);
     void Show(Form& form) { form.Show(); }
@@ -28,10 +28,10 @@ public:
     std::size_t LoadedCount() const { return forms_.size(); }
     // Runs the event loop until no form is open.
     void Run();
+    [[noreturn]] void EndProgram() override;
 
 private:
-    friend class Form;
-    void Forget(const Form& form);
+    void Forget(const Form& form) override;
 
     Platform& platform_;
     std::vector<std::pair<std::type_index, std::shared_ptr<Form>>> forms_;

@@ -16,7 +16,7 @@ const FormDesign design = FullScreenDesign({
     .background = MakeColor(255, 255, 255),
 });
 
-constexpr int lastFrame = 1000;
+constexpr int frameCount = 1001;
 
 // Step k of frame f, for rectangles and diamonds alike. Never 15, the white background.
 Color StepColor(std::int16_t k, int f) { return PaletteColor(((k % 15) + f) % 15); }
@@ -27,7 +27,7 @@ const FormDesign& TunnelForm::Design() const { return design; }
 
 void TunnelForm::Form_Activate()
 {
-    for (int f = 0; f <= lastFrame; ++f) {
+    for (int f = 0; f < frameCount; ++f) {
         SetPixelScale();
         // The centre is taken once: a resize inside the pump below moves the next frame only.
         const float cx = InnerWidth() / 2;

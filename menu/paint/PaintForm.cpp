@@ -2,23 +2,15 @@
 
 #include "common/about/Form1.h"
 #include "common/window/Program.h"
+#include "menu/shell/MenuWindowDesign.h"
 
 namespace {
 
 // Closing the About dialog closes only the dialog; the paint window goes on.
 constexpr bool EndsProgramOnClose = false;
 
-const FormDesign design{
+const FormDesign design = MenuWindowDesign({
     .caption = "zorv2",
-    .background = MakeColor(0, 0, 0),
-    .border = Border::Sizable,
-    .minButton = true,
-    .maxButton = true,
-    .maximized = true,
-    .showInTaskbar = true,
-    .startPosition = StartPosition::WindowSystemDefault,
-    .clientWidth = 4680,
-    .clientHeight = 3195,
     // No item has a shortcut or a check mark: the menus never show the current brush or colour.
     .menu =
         {
@@ -36,7 +28,7 @@ const FormDesign design{
             ColorMenuForm::ColorMenu(),
             {"About", "&About", &PaintForm::About_Click},
         },
-};
+});
 
 } // namespace
 

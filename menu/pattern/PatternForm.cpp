@@ -4,43 +4,33 @@
 #include "common/diamond/DiamondSeries.h"
 #include "common/window/Numbers.h"
 #include "common/window/Program.h"
+#include "menu/shell/MenuWindowDesign.h"
 
 namespace {
 
 // Closing the About dialog closes only the dialog; the pattern window goes on.
 constexpr bool EndsProgramOnClose = false;
 
+const FormDesign design = MenuWindowDesign({
+    .caption = "zorv1",
+    .menu =
+        {
+            {"Image",
+             "&Image",
+             {},
+             {
+                 {"Clear", "&Clear", &PatternForm::Clear_Click},
+                 {"Circle", "Circ&le", &PatternForm::Circle_Click},
+                 {"Crystal", "Cr&ystal", &PatternForm::Crystal_Click},
+             }},
+            ColorMenuForm::ColorMenu(),
+            {"About", "&About", &PatternForm::About_Click},
+        },
+});
+
 } // namespace
 
-const FormDesign& PatternForm::Design() const
-{
-    static const FormDesign design{
-        .caption = "zorv1",
-        .background = MakeColor(0, 0, 0),
-        .border = Border::Sizable,
-        .minButton = true,
-        .maxButton = true,
-        .maximized = true,
-        .showInTaskbar = true,
-        .startPosition = StartPosition::WindowSystemDefault,
-        .clientWidth = 4680,
-        .clientHeight = 3195,
-        .menu =
-            {
-                {"Image",
-                 "&Image",
-                 {},
-                 {
-                     {"Clear", "&Clear", &PatternForm::Clear_Click},
-                     {"Circle", "Circ&le", &PatternForm::Circle_Click},
-                     {"Crystal", "Cr&ystal", &PatternForm::Crystal_Click},
-                 }},
-                ColorMenu(),
-                {"About", "&About", &PatternForm::About_Click},
-            },
-    };
-    return design;
-}
+const FormDesign& PatternForm::Design() const { return design; }
 
 void PatternForm::Form_Load()
 {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/fltk/DeviceUnits.h"
+#include "platform/rules/DeviceUnits.h"
 
 namespace {
 

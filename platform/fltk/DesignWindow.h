@@ -8,11 +8,11 @@
 
 #include "common/window/FormDesign.h"
 #include "platform/fltk/DrawingArea.h"
-#include "platform/fltk/ListenerGate.h"
 #include "platform/fltk/MenuTable.h"
 #include "platform/fltk/Timeouts.h"
-#include "platform/fltk/WindowManagerHints.h"
-#include "platform/fltk/WindowWatcher.h"
+#include "platform/rules/ListenerGate.h"
+#include "platform/x11/WindowManagerHints.h"
+#include "platform/x11/WindowWatcher.h"
 
 class Fl_Menu_Bar;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fltk/XTypes.h"
+#include "platform/x11/XTypes.h"
 
 // Opens the display named by the environment, for the user's locale, and returns it.
 // - No display: a line on standard error that names the program and the display, and

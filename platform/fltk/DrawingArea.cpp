@@ -7,12 +7,24 @@
 
 #include "platform/fltk/InputTranslation.h"
 
+namespace {
+
+unsigned long PixelOf(Color color) { return fl_xpixel(color.red, color.green, color.blue); }
+
+CanvasTarget ToolkitScreen() { return {fl_display, fl_screen, fl_visual->depth, &PixelOf}; }
+
+int ScreenWidth() { return DisplayWidth(fl_display, fl_screen); }
+
+int ScreenHeight() { return DisplayHeight(fl_display, fl_screen); }
+
+} // namespace
+
 DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long background,
                          bool fixedSize, ListenerGate& gate, bool takesKeys)
     : Fl_Widget(x, y, width, height),
-      canvas_(std::make_unique<Offscreen>(fixedSize ? width : Offscreen::ScreenWidth(),
-                                          fixedSize ? height : Offscreen::ScreenHeight(), width,
-                                          height, background)),
+      canvas_(std::make_unique<Canvas>(ToolkitScreen(), fixedSize ? width : ScreenWidth(),
+                                       fixedSize ? height : ScreenHeight(), width, height,
+                                       background)),
       gate_(gate), takesKeys_(takesKeys)
 {
     box(FL_NO_BOX);
@@ -53,7 +65,7 @@ void DrawingArea::draw()
     // Whatever is to be repainted inside the area comes from the picture, never more:
     // the menu bar above keeps its own pixels.
     fl_push_clip(x(), y(), w(), h());
-    canvas_->CopyToCurrentWindow(x(), y());
+    canvas_->CopyAllToWindow(fl_window, fl_clip_region(), x(), y());
     fl_pop_clip();
 }
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/fltk/ListenerGate.h"
-#include "platform/fltk/Offscreen.h"
-#include "platform/fltk/PendingDamage.h"
+#include "platform/rules/ListenerGate.h"
+#include "platform/rules/PendingDamage.h"
+#include "platform/x11/Canvas.h"
 
 // The client area of a form below its menu bar: shows the retained picture and turns the
 // mouse and the keyboard into the form's events, in pixels from its top-left corner.
@@ -21,18 +21,10 @@ public:
     // Controls drawn over the picture, redrawn when the picture under them changes.
     void AddControl(Fl_Widget& control) { controls_.push_back(&control); }
 
-    // Each draws into the picture and marks what it changed, which reaches the window at
-    // the next pump or return to the event loop.
-    void Line(PointF from, PointF to, const Pen& pen) { MarkChanged(canvas_->Line(from, to, pen)); }
-    void Dot(PointF at, const Pen& pen) { MarkChanged(canvas_->Dot(at, pen)); }
-    void Box(PointF corner1, PointF corner2, const Pen& pen)
-    {
-        MarkChanged(canvas_->Box(corner1, corner2, pen));
-    }
-    void Circle(PointF centre, float radius, const Pen& pen)
-    {
-        MarkChanged(canvas_->Circle(centre, radius, pen));
-    }
+    // The picture; what a drawing operation on it changed is marked with MarkChanged, and
+    // reaches the window at the next pump or return to the event loop.
+    Canvas& canvas() { return *canvas_; }
+    void MarkChanged(const PixelRect& changed) { changed_.Add(changed); }
     // The whole area to the background colour.
     void Erase() { MarkChanged(canvas_->Erase()); }
     // Erases, and copies the erased area to the window now.
@@ -52,13 +44,12 @@ public:
     static int TakeDragMotion(void* xevent, void*);
 
 private:
-    void MarkChanged(const PixelRect& changed) { changed_.Add(changed); }
     int HandleMouse(int event);
     int HandleKey(int event);
     float LocalX() const;
     float LocalY() const;
 
-    std::unique_ptr<Offscreen> canvas_;
+    std::unique_ptr<Canvas> canvas_;
     ListenerGate& gate_;
     std::vector<Fl_Widget*> controls_;
     PendingDamage changed_;

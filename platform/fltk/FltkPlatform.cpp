@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "platform/fltk/DesignWindow.h"
-#include "platform/fltk/DeviceUnits.h"
 #include "platform/fltk/DrawingArea.h"
-#include "platform/fltk/FltkWindow.h"
 #include "platform/fltk/KeyRouting.h"
+#include "platform/fltk/WindowHandle.h"
+#include "platform/rules/DeviceUnits.h"
 
 namespace {
 
@@ -46,6 +46,9 @@ FltkPlatform::FltkPlatform() : twipsPerPixel_(ScreenTwipsPerPixel()), hints_(fl_
     // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
     // alike, before it redraws its widgets.
     Fl::add_check(&FltkPlatform::CopyChangedAtTurn, this);
+    // The handler added last sees each event first: a drag motion taken by a drawing area
+    // is nothing the watcher needs.
+    Fl::add_system_handler(&FltkPlatform::ShowToWatcher, this);
     Fl::add_system_handler(&DrawingArea::TakeDragMotion, nullptr);
     RouteKeysAsDesktopsDo();
 }
@@ -53,6 +56,7 @@ FltkPlatform::FltkPlatform() : twipsPerPixel_(ScreenTwipsPerPixel()), hints_(fl_
 FltkPlatform::~FltkPlatform()
 {
     Fl::remove_system_handler(&DrawingArea::TakeDragMotion);
+    Fl::remove_system_handler(&FltkPlatform::ShowToWatcher);
     Fl::remove_check(&FltkPlatform::CopyChangedAtTurn, this);
 }
 
@@ -61,13 +65,20 @@ void FltkPlatform::CopyChangedAtTurn(void* platform)
     static_cast<FltkPlatform*>(platform)->liveAreas_.CopyChanged();
 }
 
+int FltkPlatform::ShowToWatcher(void* event, void* platform)
+{
+    static_cast<FltkPlatform*>(platform)->watcher_.Handle(*static_cast<const XEvent*>(event),
+                                                          Fl::grab() != nullptr);
+    return 0; // the toolkit handles every event as usual
+}
+
 std::unique_ptr<PlatformWindow> FltkPlatform::CreateWindow(const FormDesign& design,
                                                            WindowListener& listener)
 {
     // The toolkit owns the window; the form's handle closes it.
     auto* window = new DesignWindow(design, listener,
                                     {twipsPerPixel_, hints_, watcher_, liveAreas_, timeouts_});
-    return std::make_unique<FltkWindow>(*window);
+    return std::make_unique<WindowHandle>(*window);
 }
 
 void FltkPlatform::PumpEvents()

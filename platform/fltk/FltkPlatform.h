@@ -6,8 +6,8 @@
 #include "common/window/Platform.h"
 #include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/Timeouts.h"
-#include "platform/fltk/WindowManagerHints.h"
-#include "platform/fltk/WindowWatcher.h"
+#include "platform/x11/WindowManagerHints.h"
+#include "platform/x11/WindowWatcher.h"
 
 // The layer on the toolkit, for one process. The display is open before it is made.
 class FltkPlatform final : public Platform {
@@ -33,6 +33,7 @@ private:
     static constexpr std::chrono::milliseconds fullTurnInterval{1};
 
     static void CopyChangedAtTurn(void* platform);
+    static int ShowToWatcher(void* event, void* platform);
 
     double twipsPerPixel_;
     WindowManagerHints hints_;

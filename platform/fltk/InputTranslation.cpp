@@ -4,7 +4,7 @@
 #include <FL/fl_utf8.h>
 
 #include "common/window/Platform.h"
-#include "platform/fltk/KeyCodes.h"
+#include "platform/rules/KeyCodes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/fltk/KeyCodes.h"
+#include "platform/rules/KeyCodes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <FL/Enumerations.H>
 
-#include "platform/fltk/KeyCodes.h"
+#include "platform/rules/KeyCodes.h"
 
 MenuTable::MenuTable(const std::vector<MenuItem>& menu, ListenerGate& gate) : gate_(gate)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/window/FormDesign.h"
-#include "platform/fltk/ListenerGate.h"
+#include "platform/rules/ListenerGate.h"
 
 // A design's menu as the toolkit's item table. The table points into this object: it
 // lives as long as the menu bar that shows it.

@@ -13,7 +13,7 @@
 #include "common/window/Program.h"
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
-#include "tests/e2e/support/VirtualDisplay.h"
+#include "harness/VirtualDisplay.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/fltk/ActivationRule.h"
+#include "platform/rules/ActivationRule.h"
 
 namespace {
 

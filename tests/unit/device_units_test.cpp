@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fltk/DeviceUnits.h"
+#include "platform/rules/DeviceUnits.h"
 
 namespace {
 

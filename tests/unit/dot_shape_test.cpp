@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/fltk/DotShape.h"
+#include "platform/rules/DotShape.h"
 
 namespace {
 

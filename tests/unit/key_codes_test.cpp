@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/fltk/KeyCodes.h"
+#include "platform/rules/KeyCodes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/fltk/PendingDamage.h"
+#include "platform/rules/PendingDamage.h"
 
 namespace {
 

@@ -34,5 +34,5 @@
 // Run without a display: e2e::RunToEnd(ZORV5_PATH, {.display = std::nullopt}).
 
 #include "tests/e2e/support/E2eTest.h"
-#include "tests/e2e/support/Harness.h"
+#include "harness/Harness.h"
 #include "tests/e2e/support/Programs.h"

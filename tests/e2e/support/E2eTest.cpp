@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "tests/e2e/support/ScreenReader.h"
+#include "harness/ScreenReader.h"
 
 #ifndef ZORV_E2E_ARTIFACT_DIR
 #define ZORV_E2E_ARTIFACT_DIR "e2e-artifacts"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/VirtualDisplay.h"
+#include "harness/VirtualDisplay.h"
 
 namespace e2e {
 

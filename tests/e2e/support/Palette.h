@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e/support/ScreenReader.h"
+#include "harness/ScreenReader.h"
 
 namespace e2e {
 

@@ -1,8 +1,8 @@
 #include "tests/e2e/support/Programs.h"
 
-#include "tests/e2e/support/InputDriver.h"
-#include "tests/e2e/support/VirtualDisplay.h"
-#include "tests/e2e/support/WindowInspector.h"
+#include "harness/InputDriver.h"
+#include "harness/VirtualDisplay.h"
+#include "harness/WindowInspector.h"
 
 namespace e2e {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/ScreenReader.h"
+#include "harness/ScreenReader.h"
 
 namespace e2e {
 

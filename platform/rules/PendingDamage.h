@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/fltk/PixelRect.h"
+#include "platform/rules/PixelRect.h"
 
 // What of a picture has changed since it was last copied to the window: the union of the
 // rectangles marked. Nested figures (the usual case: a dot, a frame of nested boxes) stay one

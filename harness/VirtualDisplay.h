@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/e2e/support/Process.h"
+#include "harness/Process.h"
 
 // Xlib's Display, without pulling Xlib's macros (None, Bool, Status...) into every test.
 struct _XDisplay;

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/InputDriver.h"
+#include "harness/InputDriver.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/support/Wait.h"
+#include "harness/Wait.h"
 
 namespace e2e {
 

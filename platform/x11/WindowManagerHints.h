@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/fltk/XTypes.h"
+#include "platform/x11/XTypes.h"
 
 // Requests to the window manager that the toolkit has no words for. Atoms are interned
 // before any window is shown: interning waits for the server, and the state hints below

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/ScreenReader.h"
+#include "harness/ScreenReader.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <sstream>
 
-#include "tests/e2e/support/XInternal.h"
+#include "harness/XInternal.h"
 
 namespace e2e {
 

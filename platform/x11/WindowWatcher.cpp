@@ -1,13 +1,8 @@
-#include "platform/fltk/WindowWatcher.h"
+#include "platform/x11/WindowWatcher.h"
 
-#include <FL/Fl.H>
 #include <X11/Xlib.h>
 
 #include <algorithm>
-
-WindowWatcher::WindowWatcher() { Fl::add_system_handler(&WindowWatcher::OnEvent, this); }
-
-WindowWatcher::~WindowWatcher() { Fl::remove_system_handler(&WindowWatcher::OnEvent); }
 
 void WindowWatcher::Add(XResourceId window, Watched& watched)
 {
@@ -26,13 +21,7 @@ WindowWatcher::Entry* WindowWatcher::Find(XResourceId window)
     return found == entries_.end() ? nullptr : &*found;
 }
 
-int WindowWatcher::OnEvent(void* event, void* watcher)
-{
-    static_cast<WindowWatcher*>(watcher)->Handle(*static_cast<const XEvent*>(event));
-    return 0; // the toolkit handles every event as usual
-}
-
-void WindowWatcher::Handle(const XEvent& event)
+void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
 {
     switch (event.type) {
     case MapNotify:
@@ -71,7 +60,7 @@ void WindowWatcher::Handle(const XEvent& event)
     case ButtonPress: SeeOrigin(event.xbutton); break;
     case EnterNotify: SeeOrigin(event.xcrossing); break;
     case ClientMessage:
-        if (Fl::grab() != nullptr && IsDeleteRequest(event)) {
+        if (menuHasGrab && IsDeleteRequest(event)) {
             if (Entry* entry = Find(event.xclient.window)) {
                 entry->watched->CloseRequestedDuringGrab();
             }

@@ -7,7 +7,7 @@
 // cannot be done (a window that never comes, a menu that never closes) stops it with the
 // harness's message and the program's stderr, and exit status 1.
 
-#include "tests/e2e/support/Harness.h"
+#include "harness/Harness.h"
 
 // After the harness: Xlib's macros (None, Bool) would break other headers.
 #include <X11/Xlib.h>

@@ -4,21 +4,30 @@
 #include <vector>
 
 #include "common/window/Platform.h"
-#include "platform/fltk/PendingDamage.h"
-#include "platform/fltk/PixelRect.h"
-#include "platform/fltk/XTypes.h"
+#include "platform/rules/PendingDamage.h"
+#include "platform/rules/PixelRect.h"
+#include "platform/x11/XTypes.h"
+
+// What a canvas draws for: the display and screen, the depth of the windows it is copied to,
+// and how a colour becomes a pixel of their visual (the toolkit's colour map decides that).
+struct CanvasTarget {
+    _XDisplay* display;
+    int screen;
+    int depth;
+    unsigned long (*pixelOf)(Color color);
+};
 
 // A drawing area's picture: an X pixmap that the primitives draw into, clipped to the
 // current size of the drawing area, so nothing drawn reappears when the area grows.
 // It has its own graphics contexts: the toolkit's shared one keeps its own state.
-class Offscreen {
+class Canvas {
 public:
     // capacity: the largest area expected (the screen), so a resize does not reallocate.
-    Offscreen(int capacityWidth, int capacityHeight, int width, int height,
-              unsigned long background);
-    Offscreen(const Offscreen&) = delete;
-    Offscreen& operator=(const Offscreen&) = delete;
-    ~Offscreen();
+    Canvas(const CanvasTarget& target, int capacityWidth, int capacityHeight, int width, int height,
+           unsigned long background);
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas();
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -32,16 +41,11 @@ public:
     PixelRect Circle(PointF centre, float radius, const Pen& pen);
     PixelRect Erase();
 
-    // Copies the area to (x, y) of the window the toolkit is drawing, within the toolkit's
-    // current clip.
-    void CopyToCurrentWindow(int x, int y);
+    // Copies the whole area to (x, y) of the window, within the clip (none: unclipped).
+    void CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y);
     // Copies what changed to the window with the area's top-left corner at (x, y), one
     // rectangle as it is, several clipped to their union.
     void CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed);
-
-    // The size of the screen, the largest a picture needs to be.
-    static int ScreenWidth();
-    static int ScreenHeight();
 
 private:
     void Fill(const PixelRect& rect);
@@ -53,6 +57,7 @@ private:
     // A dot's rectangles relative to its top-left corner, made once per diameter.
     const std::vector<PixelRect>& DotShape(int diameter);
 
+    CanvasTarget target_;
     _XDisplay* display_;
     XResourceId pixmap_ = 0;
     _XGC* drawGc_ = nullptr;

@@ -5,18 +5,18 @@
 // anew at every turn; measured against them, this halved the X server's work per dot
 // (bench/RESULTS.md, change 1). So the primitives here are Xlib's, not the toolkit's.
 
-#include "platform/fltk/Offscreen.h"
+#include "platform/x11/Canvas.h"
 
-#include <FL/fl_draw.H>
-#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/fltk/DeviceUnits.h"
-#include "platform/fltk/DotShape.h"
-#include "platform/fltk/PendingDamage.h"
+#include "platform/rules/DeviceUnits.h"
+#include "platform/rules/DotShape.h"
+#include "platform/rules/PendingDamage.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ namespace {
 constexpr int fullCircle = 360 * 64;
 // A round shape's corner stays inside X's coordinate range even at the largest size.
 constexpr int largestRadius = DeviceCoordinateLimit / 2;
-
-unsigned long PixelOf(Color color) { return fl_xpixel(color.red, color.green, color.blue); }
 
 struct DevicePoint {
     int x;
@@ -42,34 +40,34 @@ DevicePoint ToRoundCentre(PointF point)
 
 } // namespace
 
-Offscreen::Offscreen(int capacityWidth, int capacityHeight, int width, int height,
-                     unsigned long background)
-    : display_(fl_display), capacityWidth_(0), capacityHeight_(0), width_(width), height_(height),
-      background_(background)
+Canvas::Canvas(const CanvasTarget& target, int capacityWidth, int capacityHeight, int width,
+               int height, unsigned long background)
+    : target_(target), display_(target.display), capacityWidth_(0), capacityHeight_(0),
+      width_(width), height_(height), background_(background)
 {
     XGCValues values{};
     values.graphics_exposures = False;
-    const Window root = RootWindow(display_, fl_screen);
-    const Pixmap probe = XCreatePixmap(display_, root, 1, 1, fl_visual->depth);
+    const Window root = RootWindow(display_, target_.screen);
+    const Pixmap probe = XCreatePixmap(display_, root, 1, 1, target_.depth);
     drawGc_ = XCreateGC(display_, probe, GCGraphicsExposures, &values);
     copyGc_ = XCreateGC(display_, probe, GCGraphicsExposures, &values);
     XFreePixmap(display_, probe);
     Reallocate(std::max(capacityWidth, width), std::max(capacityHeight, height));
 }
 
-Offscreen::~Offscreen()
+Canvas::~Canvas()
 {
     XFreeGC(display_, drawGc_);
     XFreeGC(display_, copyGc_);
     XFreePixmap(display_, pixmap_);
 }
 
-void Offscreen::Reallocate(int capacityWidth, int capacityHeight)
+void Canvas::Reallocate(int capacityWidth, int capacityHeight)
 {
     const Pixmap grown =
-        XCreatePixmap(display_, RootWindow(display_, fl_screen),
+        XCreatePixmap(display_, RootWindow(display_, target_.screen),
                       static_cast<unsigned>(std::max(capacityWidth, 1)),
-                      static_cast<unsigned>(std::max(capacityHeight, 1)), fl_visual->depth);
+                      static_cast<unsigned>(std::max(capacityHeight, 1)), target_.depth);
     const Pixmap old = pixmap_;
     pixmap_ = grown;
     XSetClipMask(display_, drawGc_, None);
@@ -84,14 +82,14 @@ void Offscreen::Reallocate(int capacityWidth, int capacityHeight)
     ClipToArea();
 }
 
-void Offscreen::ClipToArea()
+void Canvas::ClipToArea()
 {
     XRectangle area{0, 0, static_cast<unsigned short>(width_),
                     static_cast<unsigned short>(height_)};
     XSetClipRectangles(display_, drawGc_, 0, 0, &area, 1, YXBanded);
 }
 
-void Offscreen::Resize(int width, int height)
+void Canvas::Resize(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -109,7 +107,7 @@ void Offscreen::Resize(int width, int height)
     Fill({0, oldHeight, width_, height_ - oldHeight});
 }
 
-void Offscreen::Fill(const PixelRect& rect)
+void Canvas::Fill(const PixelRect& rect)
 {
     if (rect.IsEmpty()) {
         return;
@@ -119,7 +117,7 @@ void Offscreen::Fill(const PixelRect& rect)
                    static_cast<unsigned>(rect.height));
 }
 
-void Offscreen::UseForeground(unsigned long pixel)
+void Canvas::UseForeground(unsigned long pixel)
 {
     if (!foregroundKnown_ || foreground_ != pixel) {
         XSetForeground(display_, drawGc_, pixel);
@@ -128,9 +126,9 @@ void Offscreen::UseForeground(unsigned long pixel)
     }
 }
 
-void Offscreen::UsePen(const Pen& pen)
+void Canvas::UsePen(const Pen& pen)
 {
-    UseForeground(PixelOf(pen.color));
+    UseForeground(target_.pixelOf(pen.color));
     // Width 0 is X's one-pixel line: exact and much faster than a wide line of width 1.
     const int lineWidth = pen.width <= 1 ? 0 : pen.width;
     if (lineWidth != lineWidth_) {
@@ -140,7 +138,7 @@ void Offscreen::UsePen(const Pen& pen)
     }
 }
 
-PixelRect Offscreen::Clipped(int left, int top, int right, int bottom, int penWidth) const
+PixelRect Canvas::Clipped(int left, int top, int right, int bottom, int penWidth) const
 {
     // Round caps and joins reach half the pen beyond the geometric line; one more pixel
     // covers X's rounding of wide shapes.
@@ -150,7 +148,7 @@ PixelRect Offscreen::Clipped(int left, int top, int right, int bottom, int penWi
     return touched.Intersection({0, 0, width_, height_});
 }
 
-PixelRect Offscreen::Line(PointF from, PointF to, const Pen& pen)
+PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
 {
     const DevicePoint a = ToDevice(from);
     const DevicePoint b = ToDevice(to);
@@ -163,10 +161,10 @@ PixelRect Offscreen::Line(PointF from, PointF to, const Pen& pen)
                    pen.width);
 }
 
-PixelRect Offscreen::Dot(PointF at, const Pen& pen)
+PixelRect Canvas::Dot(PointF at, const Pen& pen)
 {
     const DevicePoint centre = ToRoundCentre(at);
-    UseForeground(PixelOf(pen.color));
+    UseForeground(target_.pixelOf(pen.color));
     const int diameter = std::min(pen.width, largestRadius);
     if (diameter <= 1) {
         XDrawPoint(display_, pixmap_, drawGc_, centre.x, centre.y);
@@ -189,7 +187,7 @@ PixelRect Offscreen::Dot(PointF at, const Pen& pen)
     return Clipped(centre.x, centre.y, centre.x, centre.y, diameter);
 }
 
-const std::vector<PixelRect>& Offscreen::DotShape(int diameter)
+const std::vector<PixelRect>& Canvas::DotShape(int diameter)
 {
     auto found = dotShapes_.find(diameter);
     if (found != dotShapes_.end()) {
@@ -209,7 +207,7 @@ const std::vector<PixelRect>& Offscreen::DotShape(int diameter)
     return dotShapes_.emplace(diameter, std::move(shape)).first->second;
 }
 
-PixelRect Offscreen::Box(PointF corner1, PointF corner2, const Pen& pen)
+PixelRect Canvas::Box(PointF corner1, PointF corner2, const Pen& pen)
 {
     const DevicePoint a = ToDevice(corner1);
     const DevicePoint b = ToDevice(corner2);
@@ -226,7 +224,7 @@ PixelRect Offscreen::Box(PointF corner1, PointF corner2, const Pen& pen)
     return Clipped(left, top, std::max(a.x, b.x), std::max(a.y, b.y), pen.width);
 }
 
-PixelRect Offscreen::Circle(PointF centre, float radius, const Pen& pen)
+PixelRect Canvas::Circle(PointF centre, float radius, const Pen& pen)
 {
     const DevicePoint c = ToRoundCentre(centre);
     const int r = std::min(std::abs(RoundToPixel(radius)), largestRadius);
@@ -240,27 +238,26 @@ PixelRect Offscreen::Circle(PointF centre, float radius, const Pen& pen)
     return Clipped(c.x - r, c.y - r, c.x + r, c.y + r, pen.width);
 }
 
-PixelRect Offscreen::Erase()
+PixelRect Canvas::Erase()
 {
     const PixelRect area{0, 0, width_, height_};
     Fill(area);
     return area;
 }
 
-void Offscreen::CopyToCurrentWindow(int x, int y)
+void Canvas::CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y)
 {
-    const Region clip = fl_clip_region();
     if (clip != nullptr) {
         XSetRegion(display_, copyGc_, clip);
     } else {
         XSetClipMask(display_, copyGc_, None);
     }
     copyClipped_ = clip != nullptr;
-    XCopyArea(display_, pixmap_, fl_window, copyGc_, 0, 0, static_cast<unsigned>(width_),
+    XCopyArea(display_, pixmap_, window, copyGc_, 0, 0, static_cast<unsigned>(width_),
               static_cast<unsigned>(height_), x, y);
 }
 
-void Offscreen::CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed)
+void Canvas::CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed)
 {
     const PixelRect copied = changed.Bounds().Intersection({0, 0, width_, height_});
     if (changed.IsEmpty() || copied.IsEmpty()) {
@@ -288,7 +285,3 @@ void Offscreen::CopyToWindow(XResourceId window, int x, int y, const PendingDama
               static_cast<unsigned>(copied.width), static_cast<unsigned>(copied.height),
               x + copied.x, y + copied.y);
 }
-
-int Offscreen::ScreenWidth() { return DisplayWidth(fl_display, fl_screen); }
-
-int Offscreen::ScreenHeight() { return DisplayHeight(fl_display, fl_screen); }

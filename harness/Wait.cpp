@@ -1,4 +1,4 @@
-#include "tests/e2e/support/Wait.h"
+#include "harness/Wait.h"
 
 #include <cstdlib>
 #include <string>

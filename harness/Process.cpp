@@ -1,4 +1,4 @@
-#include "tests/e2e/support/Process.h"
+#include "harness/Process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/VirtualDisplay.h"
+#include "harness/VirtualDisplay.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -17,10 +17,10 @@
 #include <thread>
 #include <utility>
 
-#include "tests/e2e/support/InputDriver.h"
-#include "tests/e2e/support/ScreenReader.h"
-#include "tests/e2e/support/WindowInspector.h"
-#include "tests/e2e/support/XInternal.h"
+#include "harness/InputDriver.h"
+#include "harness/ScreenReader.h"
+#include "harness/WindowInspector.h"
+#include "harness/XInternal.h"
 
 namespace e2e {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/WindowInspector.h"
+#include "harness/WindowInspector.h"
 
 namespace e2e {
 

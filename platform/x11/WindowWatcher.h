@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/fltk/ActivationRule.h"
-#include "platform/fltk/XTypes.h"
+#include "platform/rules/ActivationRule.h"
+#include "platform/x11/XTypes.h"
 
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
 // its own: a window of the program mapped for the first time, mapped again after it was
@@ -28,13 +28,16 @@ public:
         ~Watched() = default;
     };
 
-    WindowWatcher();
+    WindowWatcher() = default;
     WindowWatcher(const WindowWatcher&) = delete;
     WindowWatcher& operator=(const WindowWatcher&) = delete;
-    ~WindowWatcher();
 
     void Add(XResourceId window, Watched& watched);
     void Remove(XResourceId window);
+
+    // Every X event the program reads, before the toolkit handles it. menuHasGrab: a
+    // dropdown menu holds the pointer now.
+    void Handle(const _XEvent& event, bool menuHasGrab);
 
 private:
     struct Entry {
@@ -44,8 +47,6 @@ private:
         bool unmapped = false;
     };
 
-    static int OnEvent(void* event, void* watcher);
-    void Handle(const _XEvent& event);
     Entry* Find(XResourceId window);
     static bool IsDeleteRequest(const _XEvent& event);
     template <class PointerEvent>

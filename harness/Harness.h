@@ -6,9 +6,9 @@
 // (Wait.h). The end-to-end tests use it through their fixture (E2e.h), the benchmark driver
 // directly.
 
-#include "tests/e2e/support/InputDriver.h"
-#include "tests/e2e/support/Process.h"
-#include "tests/e2e/support/ScreenReader.h"
-#include "tests/e2e/support/VirtualDisplay.h"
-#include "tests/e2e/support/Wait.h"
-#include "tests/e2e/support/WindowInspector.h"
+#include "harness/InputDriver.h"
+#include "harness/Process.h"
+#include "harness/ScreenReader.h"
+#include "harness/VirtualDisplay.h"
+#include "harness/Wait.h"
+#include "harness/WindowInspector.h"

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/WindowInspector.h"
+#include "harness/WindowInspector.h"
 
 #include <X11/Xutil.h>
 
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <sstream>
 
-#include "tests/e2e/support/ScreenReader.h"
-#include "tests/e2e/support/XInternal.h"
+#include "harness/ScreenReader.h"
+#include "harness/XInternal.h"
 
 namespace e2e {
 

@@ -1,4 +1,4 @@
-#include "platform/fltk/WindowManagerHints.h"
+#include "platform/x11/WindowManagerHints.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

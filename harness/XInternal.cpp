@@ -1,4 +1,4 @@
-#include "tests/e2e/support/XInternal.h"
+#include "harness/XInternal.h"
 
 #include <map>
 #include <mutex>
