@@ -77,10 +77,9 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
         menuBar_->textsize(textSize_); // its dropdowns' items too
         menuBar_->menu(menuTable_->items());
     }
-    const bool fixedSize = design.border == Border::FixedDialog;
     // Keys go to the form itself unless it has a button, which then has the focus.
     area_ = new DrawingArea(0, menuBarHeight_, clientWidth, clientHeight, fl_xpixel(background),
-                            fixedSize, gate_, design.buttons.empty());
+                            gate_, design.buttons.empty());
     services.liveAreas.Add(*area_);
     AddControls(design, services.twipsPerPixel, background);
     end();

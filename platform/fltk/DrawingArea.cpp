@@ -5,27 +5,41 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <cstdio>
+
 #include "platform/fltk/InputTranslation.h"
 
 namespace {
 
 unsigned long PixelOf(Color color) { return fl_xpixel(color.red, color.green, color.blue); }
 
-CanvasTarget ToolkitScreen() { return {fl_display, fl_screen, fl_visual->depth, &PixelOf}; }
+// Said once: a server short of memory refuses each picture asked for after that too.
+void SayPictureRefused(int width, int height)
+{
+    static bool said = false;
+    if (said) {
+        return;
+    }
+    said = true;
+    // The windows' class is the program's name.
+    std::fprintf(stderr,
+                 "%s: the X server refused a %dx%d picture; drawing straight to the window, "
+                 "so what is covered is lost\n",
+                 Fl_Window::default_xclass(), width, height);
+}
 
-int ScreenWidth() { return DisplayWidth(fl_display, fl_screen); }
-
-int ScreenHeight() { return DisplayHeight(fl_display, fl_screen); }
+CanvasTarget ToolkitScreen()
+{
+    return {fl_display, fl_screen, fl_visual->depth, &PixelOf, &SayPictureRefused};
+}
 
 } // namespace
 
 DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long background,
-                         bool fixedSize, ListenerGate& gate, bool takesKeys)
+                         ListenerGate& gate, bool takesKeys)
     : Fl_Widget(x, y, width, height),
-      canvas_(std::make_unique<Canvas>(ToolkitScreen(), fixedSize ? width : ScreenWidth(),
-                                       fixedSize ? height : ScreenHeight(), width, height,
-                                       background)),
-      gate_(gate), takesKeys_(takesKeys)
+      canvas_(std::make_unique<Canvas>(ToolkitScreen(), width, height, background)), gate_(gate),
+      takesKeys_(takesKeys)
 {
     box(FL_NO_BOX);
 }
@@ -73,6 +87,13 @@ void DrawingArea::resize(int x, int y, int width, int height)
 {
     Fl_Widget::resize(x, y, width, height);
     canvas_->Resize(width, height);
+    ShowCanvasInWindow();
+}
+
+void DrawingArea::ShowCanvasInWindow()
+{
+    Fl_Window* top = window();
+    canvas_->ShowIn(top != nullptr && top->shown() ? fl_xid(top) : 0, x(), y());
 }
 
 float DrawingArea::LocalX() const { return static_cast<float>(Fl::event_x() - x()); }
@@ -92,6 +113,8 @@ int DrawingArea::handle(int event)
     case FL_UNFOCUS: return takesKeys_ ? 1 : 0;
     case FL_KEYDOWN:
     case FL_KEYUP: return HandleKey(event);
+    case FL_SHOW:
+    case FL_HIDE: ShowCanvasInWindow(); return 0;
     default: return 0;
     }
 }

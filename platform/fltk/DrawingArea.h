@@ -13,10 +13,9 @@
 // mouse and the keyboard into the form's events, in pixels from its top-left corner.
 class DrawingArea : public Fl_Widget {
 public:
-    // A window of fixed size keeps a picture of just its size, others one of the screen's.
     // An area that does not take keys leaves them to the window's controls.
-    DrawingArea(int x, int y, int width, int height, unsigned long background, bool fixedSize,
-                ListenerGate& gate, bool takesKeys);
+    DrawingArea(int x, int y, int width, int height, unsigned long background, ListenerGate& gate,
+                bool takesKeys);
 
     // Controls drawn over the picture, redrawn when the picture under them changes.
     void AddControl(Fl_Widget& control) { controls_.push_back(&control); }
@@ -44,6 +43,8 @@ public:
     static int TakeDragMotion(void* xevent, void*);
 
 private:
+    // Where the canvas draws while it has no picture.
+    void ShowCanvasInWindow();
     int HandleMouse(int event);
     int HandleKey(int event);
     float LocalX() const;

@@ -17,6 +17,7 @@
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/DotShape.h"
 #include "platform/rules/PendingDamage.h"
+#include "platform/rules/PictureCapacity.h"
 
 namespace {
 
@@ -40,81 +41,184 @@ DevicePoint ToRoundCentre(PointF point)
 
 } // namespace
 
-Canvas::Canvas(const CanvasTarget& target, int capacityWidth, int capacityHeight, int width,
-               int height, unsigned long background)
-    : target_(target), display_(target.display), capacityWidth_(0), capacityHeight_(0),
-      width_(width), height_(height), background_(background)
+namespace {
+
+// The error handler in place while one pixmap is made: that request's error is noted, any
+// other goes on to the program's own handler.
+struct PixmapRequest {
+    unsigned long serial;
+    bool refused;
+    int (*programHandler)(Display*, XErrorEvent*);
+};
+PixmapRequest* pendingPixmap = nullptr;
+
+int NotePixmapRefused(Display* display, XErrorEvent* error)
+{
+    if (error->serial == pendingPixmap->serial) {
+        pendingPixmap->refused = true;
+        return 0;
+    }
+    return pendingPixmap->programHandler != nullptr ? pendingPixmap->programHandler(display, error)
+                                                    : 0;
+}
+
+} // namespace
+
+Canvas::Canvas(const CanvasTarget& target, int width, int height, unsigned long background)
+    : target_(target), display_(target.display), width_(std::max(width, 0)),
+      height_(std::max(height, 0)), background_(background)
 {
     XGCValues values{};
     values.graphics_exposures = False;
     const Window root = RootWindow(display_, target_.screen);
     const Pixmap probe = XCreatePixmap(display_, root, 1, 1, target_.depth);
     drawGc_ = XCreateGC(display_, probe, GCGraphicsExposures, &values);
-    copyGc_ = XCreateGC(display_, probe, GCGraphicsExposures, &values);
+    // The copy context fills with the background what it cannot copy, when there is no
+    // picture.
+    values.foreground = background_;
+    copyGc_ = XCreateGC(display_, probe, GCGraphicsExposures | GCForeground, &values);
     XFreePixmap(display_, probe);
-    Reallocate(std::max(capacityWidth, width), std::max(capacityHeight, height));
 }
 
 Canvas::~Canvas()
 {
     XFreeGC(display_, drawGc_);
     XFreeGC(display_, copyGc_);
-    XFreePixmap(display_, pixmap_);
+    if (pixmap_ != 0) {
+        XFreePixmap(display_, pixmap_);
+    }
 }
 
-void Canvas::Reallocate(int capacityWidth, int capacityHeight)
+XResourceId Canvas::CreatePixmap(int width, int height)
 {
-    const Pixmap grown =
-        XCreatePixmap(display_, RootWindow(display_, target_.screen),
-                      static_cast<unsigned>(std::max(capacityWidth, 1)),
-                      static_cast<unsigned>(std::max(capacityHeight, 1)), target_.depth);
+    // A server short of memory refuses the pixmap; without waiting for the answer here, every
+    // later request on it would fail, one error each. This one request waits for its answer.
+    PixmapRequest request{NextRequest(display_), false, nullptr};
+    pendingPixmap = &request;
+    request.programHandler = XSetErrorHandler(&NotePixmapRefused);
+    const Pixmap pixmap =
+        XCreatePixmap(display_, RootWindow(display_, target_.screen), static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), target_.depth);
+    XSync(display_, False);
+    XSetErrorHandler(request.programHandler);
+    pendingPixmap = nullptr;
+    return request.refused ? 0 : pixmap;
+}
+
+bool Canvas::Reallocate(int keptWidth, int keptHeight)
+{
+    asked_ = true;
+    const PictureSize shown{width_, height_};
+    PictureSize wanted = PictureFor({capacityWidth_, capacityHeight_}, shown);
+    Pixmap grown = CreatePixmap(wanted.width, wanted.height);
+    if (grown == 0 && !(PictureFor({}, shown) == wanted)) {
+        // The step beyond the area may be what did not fit.
+        wanted = PictureFor({}, shown);
+        grown = CreatePixmap(wanted.width, wanted.height);
+    }
+    if (grown == 0) {
+        if (pixmap_ != 0) {
+            XFreePixmap(display_, pixmap_);
+            pixmap_ = 0;
+        }
+        capacityWidth_ = 0;
+        capacityHeight_ = 0;
+        paintedWidth_ = 0;
+        paintedHeight_ = 0;
+        clipKnown_ = false;
+        target_.pictureRefused(wanted.width, wanted.height);
+        return false;
+    }
+    // What the area showed stays where it is: from the old picture, or, where there was none,
+    // from the window.
     const Pixmap old = pixmap_;
     pixmap_ = grown;
     XSetClipMask(display_, drawGc_, None);
-    Fill({0, 0, capacityWidth, capacityHeight});
+    clipKnown_ = false;
+    Fill({pixmap_, 0, 0}, {0, 0, wanted.width, wanted.height});
     if (old != 0) {
-        XCopyArea(display_, old, pixmap_, drawGc_, 0, 0, static_cast<unsigned>(width_),
-                  static_cast<unsigned>(height_), 0, 0);
+        XCopyArea(display_, old, pixmap_, drawGc_, 0, 0, static_cast<unsigned>(keptWidth),
+                  static_cast<unsigned>(keptHeight), 0, 0);
         XFreePixmap(display_, old);
+    } else if (window_ != 0 && keptWidth > 0 && keptHeight > 0) {
+        // Where the window is covered, nothing is copied: it shows the background.
+        XCopyArea(display_, window_, pixmap_, drawGc_, windowX_, windowY_,
+                  static_cast<unsigned>(keptWidth), static_cast<unsigned>(keptHeight), 0, 0);
     }
-    capacityWidth_ = capacityWidth;
-    capacityHeight_ = capacityHeight;
-    ClipToArea();
+    capacityWidth_ = wanted.width;
+    capacityHeight_ = wanted.height;
+    return true;
 }
 
-void Canvas::ClipToArea()
+Canvas::Surface Canvas::Target()
+{
+    if (pixmap_ == 0 && !asked_) {
+        Reallocate(std::min(paintedWidth_, width_), std::min(paintedHeight_, height_));
+    }
+    const Surface surface =
+        pixmap_ != 0 ? Surface{pixmap_, 0, 0} : Surface{window_, windowX_, windowY_};
+    if (surface.drawable != 0 && (!clipKnown_ || clipX_ != surface.x || clipY_ != surface.y)) {
+        ClipToArea(surface);
+    }
+    return surface;
+}
+
+void Canvas::ClipToArea(const Surface& surface)
 {
     XRectangle area{0, 0, static_cast<unsigned short>(width_),
                     static_cast<unsigned short>(height_)};
-    XSetClipRectangles(display_, drawGc_, 0, 0, &area, 1, YXBanded);
+    XSetClipRectangles(display_, drawGc_, surface.x, surface.y, &area, 1, YXBanded);
+    clipKnown_ = true;
+    clipX_ = surface.x;
+    clipY_ = surface.y;
+}
+
+void Canvas::ShowIn(XResourceId window, int x, int y)
+{
+    window_ = window;
+    windowX_ = x;
+    windowY_ = y;
 }
 
 void Canvas::Resize(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width > capacityWidth_ || height > capacityHeight_) {
-        Reallocate(std::max(width, capacityWidth_), std::max(height, capacityHeight_));
+    if (width == width_ && height == height_) {
+        return;
     }
     const int oldWidth = width_;
     const int oldHeight = height_;
     width_ = width;
     height_ = height;
-    ClipToArea();
+    clipKnown_ = false;
+    if (pixmap_ == 0) {
+        // Asked for again at the new size when next needed. What the window uncovers it
+        // repaints itself (CopyAllToWindow); until then only the rest shows the area.
+        asked_ = false;
+        paintedWidth_ = std::min(paintedWidth_, width_);
+        paintedHeight_ = std::min(paintedHeight_, height_);
+        return;
+    }
+    if (!Holds({capacityWidth_, capacityHeight_}, {width_, height_}) &&
+        !Reallocate(std::min(oldWidth, width_), std::min(oldHeight, height_))) {
+        return;
+    }
     // What the area uncovers shows the background, whatever was drawn there before it last
     // shrank.
-    Fill({oldWidth, 0, width_ - oldWidth, height_});
-    Fill({0, oldHeight, width_, height_ - oldHeight});
+    const Surface picture = Target();
+    Fill(picture, {oldWidth, 0, width_ - oldWidth, height_});
+    Fill(picture, {0, oldHeight, width_, height_ - oldHeight});
 }
 
-void Canvas::Fill(const PixelRect& rect)
+void Canvas::Fill(const Surface& surface, const PixelRect& rect)
 {
-    if (rect.IsEmpty()) {
+    if (rect.IsEmpty() || surface.drawable == 0) {
         return;
     }
     UseForeground(background_);
-    XFillRectangle(display_, pixmap_, drawGc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                   static_cast<unsigned>(rect.height));
+    XFillRectangle(display_, surface.drawable, drawGc_, surface.x + rect.x, surface.y + rect.y,
+                   static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
 }
 
 void Canvas::UseForeground(unsigned long pixel)
@@ -155,8 +259,12 @@ PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
     if (a.x == b.x && a.y == b.y) {
         return Dot(from, pen); // a line of no length leaves its round caps: a dot
     }
-    UsePen(pen);
-    XDrawLine(display_, pixmap_, drawGc_, a.x, a.y, b.x, b.y);
+    const Surface surface = Target();
+    if (surface.drawable != 0) {
+        UsePen(pen);
+        XDrawLine(display_, surface.drawable, drawGc_, surface.x + a.x, surface.y + a.y,
+                  surface.x + b.x, surface.y + b.y);
+    }
     return Clipped(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
                    pen.width);
 }
@@ -164,17 +272,21 @@ PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
 PixelRect Canvas::Dot(PointF at, const Pen& pen)
 {
     const DevicePoint centre = ToRoundCentre(at);
-    UseForeground(target_.pixelOf(pen.color));
     const int diameter = std::min(pen.width, largestRadius);
+    const Surface surface = Target();
+    if (surface.drawable == 0) {
+        return Clipped(centre.x, centre.y, centre.x, centre.y, std::max(diameter, 1));
+    }
+    UseForeground(target_.pixelOf(pen.color));
     if (diameter <= 1) {
-        XDrawPoint(display_, pixmap_, drawGc_, centre.x, centre.y);
+        XDrawPoint(display_, surface.drawable, drawGc_, surface.x + centre.x, surface.y + centre.y);
         return Clipped(centre.x, centre.y, centre.x, centre.y, 1);
     }
     // X's own discs (arcs, round caps) come out lopsided at even widths: the dot is drawn
     // from its rows instead.
     const std::vector<PixelRect>& shape = DotShape(diameter);
-    const int left = centre.x - diameter / 2;
-    const int top = centre.y - diameter / 2;
+    const int left = surface.x + centre.x - diameter / 2;
+    const int top = surface.y + centre.y - diameter / 2;
     static std::vector<XRectangle> rectangles;
     rectangles.clear();
     for (const PixelRect& part : shape) {
@@ -182,7 +294,7 @@ PixelRect Canvas::Dot(PointF at, const Pen& pen)
             static_cast<short>(left + part.x), static_cast<short>(top + part.y),
             static_cast<unsigned short>(part.width), static_cast<unsigned short>(part.height)});
     }
-    XFillRectangles(display_, pixmap_, drawGc_, rectangles.data(),
+    XFillRectangles(display_, surface.drawable, drawGc_, rectangles.data(),
                     static_cast<int>(rectangles.size()));
     return Clipped(centre.x, centre.y, centre.x, centre.y, diameter);
 }
@@ -214,13 +326,16 @@ PixelRect Canvas::Box(PointF corner1, PointF corner2, const Pen& pen)
     if (a.x == b.x && a.y == b.y) {
         return Dot(corner1, pen);
     }
-    UsePen(pen);
     const int left = std::min(a.x, b.x);
     const int top = std::min(a.y, b.y);
-    // An outline through both corners, joined round, like four lines between them.
-    XDrawRectangle(display_, pixmap_, drawGc_, left, top,
-                   static_cast<unsigned>(std::abs(a.x - b.x)),
-                   static_cast<unsigned>(std::abs(a.y - b.y)));
+    const Surface surface = Target();
+    if (surface.drawable != 0) {
+        UsePen(pen);
+        // An outline through both corners, joined round, like four lines between them.
+        XDrawRectangle(display_, surface.drawable, drawGc_, surface.x + left, surface.y + top,
+                       static_cast<unsigned>(std::abs(a.x - b.x)),
+                       static_cast<unsigned>(std::abs(a.y - b.y)));
+    }
     return Clipped(left, top, std::max(a.x, b.x), std::max(a.y, b.y), pen.width);
 }
 
@@ -231,28 +346,41 @@ PixelRect Canvas::Circle(PointF centre, float radius, const Pen& pen)
     if (r == 0) {
         return Dot(centre, pen);
     }
-    UsePen(pen);
-    // The outline passes through the pixels r away from the centre pixel.
-    XDrawArc(display_, pixmap_, drawGc_, c.x - r, c.y - r, static_cast<unsigned>(2 * r),
-             static_cast<unsigned>(2 * r), 0, fullCircle);
+    const Surface surface = Target();
+    if (surface.drawable != 0) {
+        UsePen(pen);
+        // The outline passes through the pixels r away from the centre pixel.
+        XDrawArc(display_, surface.drawable, drawGc_, surface.x + c.x - r, surface.y + c.y - r,
+                 static_cast<unsigned>(2 * r), static_cast<unsigned>(2 * r), 0, fullCircle);
+    }
     return Clipped(c.x - r, c.y - r, c.x + r, c.y + r, pen.width);
 }
 
 PixelRect Canvas::Erase()
 {
     const PixelRect area{0, 0, width_, height_};
-    Fill(area);
+    Fill(Target(), area);
     return area;
 }
 
 void Canvas::CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y)
 {
+    Target();
     if (clip != nullptr) {
         XSetRegion(display_, copyGc_, clip);
     } else {
         XSetClipMask(display_, copyGc_, None);
     }
     copyClipped_ = clip != nullptr;
+    if (pixmap_ == 0) {
+        // Nothing kept: what is repainted shows the background, and the whole area is then
+        // as the program drew it since.
+        XFillRectangle(display_, window, copyGc_, x, y, static_cast<unsigned>(width_),
+                       static_cast<unsigned>(height_));
+        paintedWidth_ = width_;
+        paintedHeight_ = height_;
+        return;
+    }
     XCopyArea(display_, pixmap_, window, copyGc_, 0, 0, static_cast<unsigned>(width_),
               static_cast<unsigned>(height_), x, y);
 }
@@ -260,7 +388,7 @@ void Canvas::CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y)
 void Canvas::CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed)
 {
     const PixelRect copied = changed.Bounds().Intersection({0, 0, width_, height_});
-    if (changed.IsEmpty() || copied.IsEmpty()) {
+    if (pixmap_ == 0 || changed.IsEmpty() || copied.IsEmpty()) {
         return;
     }
     if (changed.IsOneRectangle()) {

@@ -9,22 +9,26 @@
 #include "platform/x11/XTypes.h"
 
 // What a canvas draws for: the display and screen, the depth of the windows it is copied to,
-// and how a colour becomes a pixel of their visual (the toolkit's colour map decides that).
+// how a colour becomes a pixel of their visual (the toolkit's colour map decides that), and
+// who is told when the server refuses a picture of the given size.
 struct CanvasTarget {
     _XDisplay* display;
     int screen;
     int depth;
     unsigned long (*pixelOf)(Color color);
+    void (*pictureRefused)(int width, int height);
 };
 
 // A drawing area's picture: an X pixmap that the primitives draw into, clipped to the
 // current size of the drawing area, so nothing drawn reappears when the area grows.
 // It has its own graphics contexts: the toolkit's shared one keeps its own state.
+//
+// The pixmap is made when it is first needed, at the area's size then, and grows with the
+// area. When the server refuses it (short of memory), drawing goes straight to the window,
+// and what is covered is lost, until a later size of the area fits again.
 class Canvas {
 public:
-    // capacity: the largest area expected (the screen), so a resize does not reallocate.
-    Canvas(const CanvasTarget& target, int capacityWidth, int capacityHeight, int width, int height,
-           unsigned long background);
+    Canvas(const CanvasTarget& target, int width, int height, unsigned long background);
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
     ~Canvas();
@@ -33,6 +37,11 @@ public:
     int Height() const { return height_; }
     // A new size of the drawing area; what it uncovers shows the background.
     void Resize(int width, int height);
+    // The window the area is shown in (0: none) and the area's top-left corner there: where
+    // drawing goes while there is no picture.
+    void ShowIn(XResourceId window, int x, int y);
+    // Whether the picture is kept (false while the server refuses it, or before it is needed).
+    bool Retained() const { return pixmap_ != 0; }
 
     // Each returns the rectangle it may have changed, clipped to the area.
     PixelRect Line(PointF from, PointF to, const Pen& pen);
@@ -48,22 +57,43 @@ public:
     void CopyToWindow(XResourceId window, int x, int y, const PendingDamage& changed);
 
 private:
-    void Fill(const PixelRect& rect);
+    // Where the primitives draw: the picture, or the window at the area's place in it (no
+    // drawable: nowhere, the window not being shown).
+    struct Surface {
+        XResourceId drawable;
+        int x;
+        int y;
+    };
+    Surface Target();
+    void Fill(const Surface& surface, const PixelRect& rect);
     void UsePen(const Pen& pen);
     void UseForeground(unsigned long pixel);
     PixelRect Clipped(int left, int top, int right, int bottom, int penWidth) const;
-    void Reallocate(int capacityWidth, int capacityHeight);
-    void ClipToArea();
+    // A picture that holds the area, with the kept part of the old one (or, where there was
+    // none, of the window); false when refused.
+    bool Reallocate(int keptWidth, int keptHeight);
+    XResourceId CreatePixmap(int width, int height);
+    void ClipToArea(const Surface& surface);
     // A dot's rectangles relative to its top-left corner, made once per diameter.
     const std::vector<PixelRect>& DotShape(int diameter);
 
     CanvasTarget target_;
     _XDisplay* display_;
     XResourceId pixmap_ = 0;
+    XResourceId window_ = 0;
+    int windowX_ = 0;
+    int windowY_ = 0;
+    // Whether the picture was asked for at the area's current size: it is not asked again
+    // until the size changes.
+    bool asked_ = false;
+    // Without a picture: how much of the area the window shows as drawn (the rest waits to be
+    // repainted after a resize).
+    int paintedWidth_ = 0;
+    int paintedHeight_ = 0;
     _XGC* drawGc_ = nullptr;
     _XGC* copyGc_ = nullptr;
-    int capacityWidth_;
-    int capacityHeight_;
+    int capacityWidth_ = 0;
+    int capacityHeight_ = 0;
     int width_;
     int height_;
     unsigned long background_;
@@ -71,6 +101,10 @@ private:
     unsigned long foreground_ = 0;
     bool foregroundKnown_ = false;
     int lineWidth_ = -1;
+    // Where the drawing context's clip was set for: the surface's corner and the area's size.
+    bool clipKnown_ = false;
+    int clipX_ = 0;
+    int clipY_ = 0;
     bool copyClipped_ = false;
     std::map<int, std::vector<PixelRect>> dotShapes_;
 };
