@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/rules/DeviceUnits.h"
+#include "platform/x11/ForeignDrops.h"
 
 namespace {
 
@@ -219,6 +220,7 @@ void DesignWindow::ShowFirst()
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
+    RefuseDrops(fl_display, xid_);
     // A borderless window has its states from the toolkit.
     if (settings_.border != Border::Borderless && !settings_.showInTaskbar) {
         services_.hints.AddSkipTaskbar(xid_);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,12 @@ int OnLostDisplay(Display*)
 
 int OnRefusedRequest(Display* display, XErrorEvent* error)
 {
+    // One line per kind of error and request: a request repeated by a loop (drawing on a
+    // window another client destroyed) would otherwise fill the disk.
+    static std::set<std::pair<int, int>> told;
+    if (!told.emplace(error->error_code, error->request_code).second) {
+        return 0;
+    }
     char text[256] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "%s: X error: %s (request %d)\n", program, text, error->request_code);

@@ -8,7 +8,7 @@
 // - The server lost later (killed, the connection broken): one line on standard error and
 //   the process ends at once with status 1.
 // - A request the server refuses (on a window another client destroyed) is reported on
-//   standard error, and the program goes on.
+//   standard error, once for each kind of error and request, and the program goes on.
 _XDisplay* OpenDisplay(const char* programName);
 
 // Opens the display as above and hands it to the toolkit, with the start-up work the

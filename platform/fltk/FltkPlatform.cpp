@@ -12,6 +12,7 @@
 #include "platform/fltk/KeyRouting.h"
 #include "platform/fltk/WindowHandle.h"
 #include "platform/rules/DeviceUnits.h"
+#include "platform/x11/ForeignDrops.h"
 
 namespace {
 
@@ -50,11 +51,13 @@ FltkPlatform::FltkPlatform() : twipsPerPixel_(ScreenTwipsPerPixel()), hints_(fl_
     // is nothing the watcher needs.
     Fl::add_system_handler(&FltkPlatform::ShowToWatcher, this);
     Fl::add_system_handler(&DrawingArea::TakeDragMotion, nullptr);
+    Fl::add_system_handler(&FltkPlatform::IgnoreDropMessages, nullptr);
     RouteKeysAsDesktopsDo();
 }
 
 FltkPlatform::~FltkPlatform()
 {
+    Fl::remove_system_handler(&FltkPlatform::IgnoreDropMessages);
     Fl::remove_system_handler(&DrawingArea::TakeDragMotion);
     Fl::remove_system_handler(&FltkPlatform::ShowToWatcher);
     Fl::remove_check(&FltkPlatform::CopyChangedAtTurn, this);
@@ -70,6 +73,12 @@ int FltkPlatform::ShowToWatcher(void* event, void* platform)
     static_cast<FltkPlatform*>(platform)->watcher_.Handle(*static_cast<const XEvent*>(event),
                                                           Fl::grab() != nullptr);
     return 0; // the toolkit handles every event as usual
+}
+
+int FltkPlatform::IgnoreDropMessages(void* event, void*)
+{
+    // Kept from the toolkit, whose answers would go to whatever window the sender names.
+    return IsDropMessage(fl_display, *static_cast<const XEvent*>(event)) ? 1 : 0;
 }
 
 std::unique_ptr<PlatformWindow> FltkPlatform::CreateWindow(const FormDesign& design,

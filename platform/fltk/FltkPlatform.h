@@ -34,6 +34,7 @@ private:
 
     static void CopyChangedAtTurn(void* platform);
     static int ShowToWatcher(void* event, void* platform);
+    static int IgnoreDropMessages(void* event, void*);
 
     double twipsPerPixel_;
     WindowManagerHints hints_;
