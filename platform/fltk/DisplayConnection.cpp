@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/fltk/ToolkitOptions.h"
+
 namespace {
 
 const char* program = "";
@@ -88,6 +90,7 @@ bool OpenToolkitDisplay(const char* programName)
     if (display == nullptr) {
         return false;
     }
+    SetToolkitOptions();
     Atom atoms[std::size(startAtoms)];
     XInternAtoms(display, const_cast<char**>(startAtoms), static_cast<int>(std::size(startAtoms)),
                  False, atoms);
