@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/fltk/ToolkitOptions.h"
+
 namespace {
 
 const char* program = "";
@@ -96,6 +98,7 @@ bool OpenToolkitDisplay(const char* programName)
     if (display == nullptr) {
         return false;
     }
+    SetToolkitOptions();
     Atom atoms[std::size(startAtoms)];
     XInternAtoms(display, const_cast<char**>(startAtoms), static_cast<int>(std::size(startAtoms)),
                  False, atoms);

@@ -7,8 +7,10 @@
 #include <X11/XKBlib.h>
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "platform/fltk/MenuTable.h"
 #include "platform/rules/KeyCodes.h"
 
 namespace {
@@ -91,9 +93,25 @@ int HandleKeyDown(Fl_Window* window)
     return handled;
 }
 
+// A key that types a character and is no command (Alt, Ctrl, the logo key not held), other than
+// the ones that act on a dropdown's highlight (Return, Space, Tab, Backspace, Escape).
+bool TypesPlainCharacter()
+{
+    if (Fl::event_state(FL_ALT | FL_CTRL | FL_META) != 0 || Fl::event_length() == 0) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(Fl::event_text()[0]);
+    return first > ' ' && first != 0x7F;
+}
+
 int Dispatch(int event, Fl_Window* window)
 {
     if (event == FL_KEYDOWN && window != nullptr) {
+        // An open dropdown's loop has the keys: a plain letter is for its items alone.
+        std::optional<MenuTable::BarEntriesAsleep> dropdownOnly;
+        if (Fl::grab() != nullptr && TypesPlainCharacter()) {
+            dropdownOnly.emplace();
+        }
         return HandleKeyDown(window);
     }
     return Fl::handle_(event, window);

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/window/FormDesign.h"
@@ -17,7 +18,25 @@ public:
     MenuTable(const MenuTable&) = delete;
     MenuTable& operator=(const MenuTable&) = delete;
 
+    ~MenuTable();
+
     const Fl_Menu_Item* items() const { return items_.data(); }
+
+    // While one lives, the entries on every menu bar take no key: an open dropdown's loop
+    // tries a plain letter on each open level, the bar's included, so a letter that none of
+    // the dropdown's items has would fire the bar's command of that letter (Clear, About) or
+    // open another dropdown. Held while a dropdown handles a plain character; not for the
+    // keys that move in the menus, which skip inactive entries.
+    class BarEntriesAsleep {
+    public:
+        BarEntriesAsleep();
+        ~BarEntriesAsleep();
+        BarEntriesAsleep(const BarEntriesAsleep&) = delete;
+        BarEntriesAsleep& operator=(const BarEntriesAsleep&) = delete;
+
+    private:
+        std::vector<std::pair<MenuTable*, std::vector<int>>> saved_;
+    };
 
 private:
     struct Command {
@@ -30,6 +49,7 @@ private:
 
     ListenerGate& gate_;
     std::vector<Fl_Menu_Item> items_;
+    std::vector<std::size_t> barEntries_; // where the bar's own entries are in items_
     std::deque<std::string> captions_;
     std::deque<Command> commands_;
 };
