@@ -10,6 +10,7 @@
 #include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/ListenerGate.h"
 #include "platform/fltk/MenuTable.h"
+#include "platform/fltk/PixelRect.h"
 #include "platform/fltk/Timeouts.h"
 #include "platform/fltk/WindowManagerHints.h"
 #include "platform/fltk/WindowWatcher.h"
@@ -49,6 +50,8 @@ private:
         bool maximized;
         bool showInTaskbar;
         bool minButton;
+        // Borderless over the whole monitor: a display's main window.
+        bool fullScreen;
     };
     // Where a control stays when the window changes size.
     struct Control {
@@ -72,18 +75,24 @@ private:
     void StopTimers();
     void ShowFirst();
     XResourceId FullScreenOwner() const;
+    PixelRect DialogWorkArea() const;
+    const DesignWindow* ShownMainWindow() const;
 
     void FirstMapped() override;
     void Remapped() override;
     void BecameActive() override;
     void CloseRequestedDuringGrab() override;
     void OriginSeen(int x, int y) override;
+    void Minimized() override;
+    void FullScreenLeft() override;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);
     static void OnTimer(void* timer);
     static void DeliverActivation(void* window);
     static void DeliverCloseAfterGrab(void* window);
+    static void ShowDisplayAgain(void* window);
+    static void TakeDesignSize(void* window);
 
     ListenerGate gate_;
     Services services_;
@@ -96,7 +105,11 @@ private:
     std::vector<Control> controls_;
     std::deque<Timer> timers_;
     std::deque<Command> buttonCommands_;
+    int designWidth_;
+    int designHeight_;
     XResourceId xid_ = 0;
+    XResourceId owner_ = 0; // the full-screen window a dialog is kept in front of
     bool activationPending_ = false;
     bool closePending_ = false;
+    bool showAgainPending_ = false;
 };
