@@ -274,6 +274,7 @@ void DesignWindow::resize(int x, int y, int width, int height)
     for (const Control& control : controls_) {
         control.widget->resize(control.x, control.y, control.width, control.height);
     }
+    AskDesignSizeAgain();
 }
 
 XResourceId DesignWindow::FullScreenOwner() const
@@ -396,9 +397,26 @@ void DesignWindow::ShowDisplayAgain(void* data)
 
 void DesignWindow::FullScreenLeft()
 {
-    // Out of full screen the window manager keeps the size the window was made at, the
+    // Out of full screen the window manager gives back the size the window was made at, the
     // monitor's: the display takes its design size instead.
     if (settings_.fullScreen) {
+        designSizeTries_ = 3;
+        services_.timeouts.Add(0.0, &DesignWindow::TakeDesignSize, this);
+    }
+}
+
+void DesignWindow::AskDesignSizeAgain()
+{
+    // Some window managers (kwin_x11) give back the old size only after announcing the state,
+    // over a size asked for in between: asked again once they have, a few times at most, so
+    // that one that refuses is not asked for ever.
+    if (designSizeTries_ == 0 || askingDesignSize_) {
+        return;
+    }
+    if (w() == designWidth_ && h() == designHeight_) {
+        designSizeTries_ = 0;
+    } else if (!fullscreen_active()) {
+        services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
         services_.timeouts.Add(0.0, &DesignWindow::TakeDesignSize, this);
     }
 }
@@ -406,7 +424,16 @@ void DesignWindow::FullScreenLeft()
 void DesignWindow::TakeDesignSize(void* data)
 {
     auto& window = *static_cast<DesignWindow*>(data);
+    if (window.designSizeTries_ == 0) {
+        return;
+    }
+    --window.designSizeTries_;
+    // kwin_x11 marks a window made at the monitor's size maximized too, and keeps a maximized
+    // window at its size.
+    window.services_.hints.Unmaximize(window.xid_);
+    window.askingDesignSize_ = true;
     window.size(window.designWidth_, window.designHeight_);
+    window.askingDesignSize_ = false;
 }
 
 void DesignWindow::CloseRequestedDuringGrab()

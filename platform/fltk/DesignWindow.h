@@ -76,6 +76,7 @@ private:
     void ShowFirst();
     XResourceId FullScreenOwner() const;
     PixelRect DialogWorkArea() const;
+    void AskDesignSizeAgain();
     const DesignWindow* ShownMainWindow() const;
 
     void FirstMapped() override;
@@ -112,4 +113,6 @@ private:
     bool activationPending_ = false;
     bool closePending_ = false;
     bool showAgainPending_ = false;
+    int designSizeTries_ = 0; // left to ask, once the window manager took it out of full screen
+    bool askingDesignSize_ = false;
 };

@@ -29,6 +29,7 @@ constexpr long decorMaximize = 1L << 6;
 // _NET_ACTIVE_WINDOW's source: a pager, which window managers obey without weighing it.
 constexpr long sourcePager = 2;
 // _NET_WM_STATE's action and source: an application's own request.
+constexpr long stateRemove = 0;
 constexpr long stateAdd = 1;
 constexpr long sourceApplication = 1;
 
@@ -64,6 +65,14 @@ void WindowManagerHints::Maximize(XResourceId window) const
 {
     SendToRoot(window, wmState_,
                {stateAdd, static_cast<long>(maximizedVertically_),
+                static_cast<long>(maximizedHorizontally_), sourceApplication});
+    XFlush(display_);
+}
+
+void WindowManagerHints::Unmaximize(XResourceId window) const
+{
+    SendToRoot(window, wmState_,
+               {stateRemove, static_cast<long>(maximizedVertically_),
                 static_cast<long>(maximizedHorizontally_), sourceApplication});
     XFlush(display_);
 }

@@ -20,6 +20,7 @@ public:
     // do all of them keep the size to restore to (some take a maximized start state as the
     // window's normal size).
     void Maximize(XResourceId window) const;
+    void Unmaximize(XResourceId window) const;
 
     // Kept in front of `owner` by the window manager (transient for it). Set before the
     // window manager takes the window on.
