@@ -401,7 +401,10 @@ void DesignWindow::FullScreenLeft()
     // monitor's: the display takes its design size instead.
     if (settings_.fullScreen) {
         designSizeTries_ = 3;
-        services_.timeouts.Add(0.0, &DesignWindow::TakeDesignSize, this);
+        // A moment later, when it still holds: a window manager taking over from another may
+        // write the states in steps.
+        services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
+        services_.timeouts.Add(0.1, &DesignWindow::TakeDesignSize, this);
     }
 }
 
@@ -424,7 +427,7 @@ void DesignWindow::AskDesignSizeAgain()
 void DesignWindow::TakeDesignSize(void* data)
 {
     auto& window = *static_cast<DesignWindow*>(data);
-    if (window.designSizeTries_ == 0) {
+    if (window.designSizeTries_ == 0 || window.fullscreen_active()) {
         return;
     }
     --window.designSizeTries_;

@@ -138,7 +138,9 @@ void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
         if (!state.empty() && state[0] == IconicState) {
             entry.watched->Minimized();
         }
-    } else if (property == netState) {
+    } else if (property == netState && event.xproperty.state != PropertyDelete) {
+        // Deleted, it is a window manager letting go of the window (ending, or handing over),
+        // not one taking it out of full screen: that one writes the states it keeps.
         const std::vector<long> states = ReadLongs(display, entry.window, netState, XA_ATOM);
         const auto has = [&](Atom state) {
             return std::find(states.begin(), states.end(), static_cast<long>(state)) !=
