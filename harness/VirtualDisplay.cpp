@@ -430,11 +430,23 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     : state(std::make_unique<State>())
 {
     x::InstallHandlers();
-    state->options = options;
     const bool nested = !options.nestedIn.empty();
-    const std::string serverName = nested ? "Xephyr" : "Xvfb";
-    const std::string serverPath =
-        nested ? Require("Xephyr", "xserver-xephyr", where) : Require("Xvfb", "xvfb", where);
+    const bool severalMonitors = !options.monitors.empty();
+    if (severalMonitors) {
+        if (nested || options.manager == WindowManager::Weston) {
+            Fail("several monitors are set on a server of the harness's own, under an X11 "
+                 "window manager",
+                 where);
+        }
+        options.width = ScreenWidthOf(options.monitors);
+        options.height = ScreenHeightOf(options.monitors);
+    }
+    state->options = options;
+    const bool xorg = severalMonitors && options.monitorServer == MonitorServer::XorgDummy;
+    const std::string serverName = nested ? "Xephyr" : xorg ? "Xorg" : "Xvfb";
+    const std::string serverPath = nested ? Require("Xephyr", "xserver-xephyr", where)
+                                   : xorg ? Require("Xorg", "xserver-xorg-core", where)
+                                          : Require("Xvfb", "xvfb", where);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -445,8 +457,14 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     std::vector<std::string> args = {"-displayfd", std::to_string(fds[1])};
     if (nested) {
         args.insert(args.end(), {"-screen", size});
+    } else if (xorg) {
+        StartXorgArguments(args, where);
     } else {
         args.insert(args.end(), {"-screen", "0", size + "x24"});
+    }
+    if (severalMonitors) {
+        // Monitors set through RandR go with the server's last client, unless it never resets.
+        args.push_back("-noreset");
     }
     args.insert(args.end(), {"-dpi", std::to_string(options.dpi), "-nolisten", "tcp"});
     try {
@@ -472,6 +490,9 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
 
     state->connection = state->Open(state->name, where);
     state->screenConnection = state->connection;
+    if (severalMonitors) {
+        PlaceMonitors(state->name, options.monitorServer, options.monitors, where);
+    }
     if (!options.windowManager) {
         return;
     }
@@ -480,6 +501,19 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     } else {
         state->StartWindowManager(false, where);
     }
+    if (xorg) {
+        PlaceOutputsAgain(state->name, options.monitors, where);
+    }
+}
+
+void VirtualDisplay::StartXorgArguments(std::vector<std::string>& args, std::source_location where)
+{
+    // Its configuration and log in a folder of its own: the system's are left alone.
+    state->MakeRuntimeDir(where);
+    const std::string config = state->runtimeDir + "/xorg.conf";
+    std::ofstream(config) << DummyXorgConfig(state->options.width, state->options.height);
+    args.insert(args.end(), {"-config", config, "-logfile", state->runtimeDir + "/Xorg.log",
+                             "-novtswitch", "-sharevts"});
 }
 
 VirtualDisplay::~VirtualDisplay() = default;
@@ -510,6 +544,7 @@ void VirtualDisplay::ResizeScreen(int width, int height, std::source_location wh
     state->options.height = height;
 }
 bool VirtualDisplay::HasWindowManager() const { return state->options.windowManager; }
+const std::vector<Monitor>& VirtualDisplay::Monitors() const { return state->options.monitors; }
 
 ChildProcess VirtualDisplay::Launch(const std::string& program, std::vector<std::string> args,
                                     std::source_location where) const

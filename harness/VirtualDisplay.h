@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "harness/Monitors.h"
 #include "harness/Process.h"
 
 // Xlib's Display, without pulling Xlib's macros (None, Bool, Status...) into every test.
@@ -41,6 +42,10 @@ struct DisplayOptions {
     // nested server (Xephyr) shown in a window there, whose screen can change its size
     // (ResizeScreen).
     std::string nestedIn = {};
+    // Several monitors, on one screen that holds them all (width and height follow it), set
+    // before the window manager starts; none: one screen, one monitor.
+    std::vector<Monitor> monitors = {};
+    MonitorServer monitorServer = MonitorServer::Xvfb;
 };
 
 // A private X server (Xvfb, or Xephyr when nested; on a free display number the server picks
@@ -71,6 +76,8 @@ public:
     void ResizeScreen(int width, int height,
                       std::source_location where = std::source_location::current());
     bool HasWindowManager() const;
+    // As set in the options: empty on a server with one monitor.
+    const std::vector<Monitor>& Monitors() const;
 
     // Starts a program with DISPLAY set to this server.
     ChildProcess Launch(const std::string& program, std::vector<std::string> args = {},
@@ -109,6 +116,8 @@ public:
     ScreenReader Screen() const;
 
 private:
+    void StartXorgArguments(std::vector<std::string>& args, std::source_location where);
+
     struct State;
     std::unique_ptr<State> state;
 };

@@ -7,9 +7,12 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/rules/DeviceUnits.h"
+#include "platform/rules/MonitorPlacement.h"
 #include "platform/x11/ForeignDrops.h"
 
 namespace {
@@ -59,9 +62,11 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
                     MenuBarPixels(design, services.twipsPerPixel)),
       gate_(listener, [this] { Fl::delete_widget(this); }),
       services_(services), settings_{design.border, design.maximized, design.showInTaskbar,
-                                     design.minButton},
+                                     design.minButton,
+                                     design.border == Border::Borderless && design.maximized},
       menuBarHeight_(MenuBarPixels(design, services.twipsPerPixel)),
-      textSize_(PixelsFromTwips(textTwips, services.twipsPerPixel))
+      textSize_(PixelsFromTwips(textTwips, services.twipsPerPixel)), designWidth_(w()),
+      designHeight_(h())
 {
     copy_label(design.caption.c_str());
     callback(&DesignWindow::OnCloseRequest, this);
@@ -95,25 +100,26 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
         size_range(1, 1);
         break;
     }
-    if (design.border == Border::Borderless && design.maximized) {
-        // The screen's size from the start, not only once the window manager has made it
-        // full screen: some do that after the first map, when the first picture is drawn.
+    if (settings_.fullScreen) {
+        // The pointer's monitor, at its size from the start, not only once the window manager
+        // has made it full screen: some do that after the first map, when the first picture is
+        // drawn.
         int x = 0;
         int y = 0;
         int width = 0;
         int height = 0;
         Fl::screen_xywh(x, y, width, height);
         resize(x, y, width, height);
+        // Given as the program's own position even at (0, 0), where the toolkit sees no move:
+        // some window managers place a window without one by their own rule, on another
+        // monitor.
+        force_position(1);
         fullscreen();
     }
     if (design.startPosition == StartPosition::CenterScreen) {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        Fl::screen_work_area(x, y, width, height);
+        const PixelRect place = CentredIn(DialogWorkArea(), w(), h());
         // An explicit position, which the window manager honours as the user's.
-        position(x + (width - w()) / 2, y + (height - h()) / 2);
+        position(place.x, place.y);
     }
     StartTimers(design.timers);
 }
@@ -228,8 +234,9 @@ void DesignWindow::ShowFirst()
     if (settings_.border == Border::FixedDialog) {
         services_.hints.SetFunctions(
             xid_, {.resize = false, .minimize = settings_.minButton, .maximize = false});
-        if (const XResourceId owner = FullScreenOwner(); owner != 0) {
-            services_.hints.SetOwner(xid_, owner);
+        owner_ = FullScreenOwner();
+        if (owner_ != 0) {
+            services_.hints.SetOwner(xid_, owner_);
         }
     }
     if (settings_.border == Border::Borderless) {
@@ -245,6 +252,8 @@ void DesignWindow::Close()
     StopTimers();
     services_.timeouts.Remove(&DesignWindow::DeliverActivation, this);
     services_.timeouts.Remove(&DesignWindow::DeliverCloseAfterGrab, this);
+    services_.timeouts.Remove(&DesignWindow::ShowDisplayAgain, this);
+    services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
     }
@@ -266,6 +275,7 @@ void DesignWindow::resize(int x, int y, int width, int height)
     for (const Control& control : controls_) {
         control.widget->resize(control.x, control.y, control.width, control.height);
     }
+    AskDesignSizeAgain();
 }
 
 XResourceId DesignWindow::FullScreenOwner() const
@@ -279,6 +289,48 @@ XResourceId DesignWindow::FullScreenOwner() const
         }
     }
     return 0;
+}
+
+const DesignWindow* DesignWindow::ShownMainWindow() const
+{
+    for (Fl_Window* window = Fl::first_window(); window != nullptr;
+         window = Fl::next_window(window)) {
+        const auto* other = dynamic_cast<const DesignWindow*>(window);
+        if (other != nullptr && other != this && other->xid_ != 0 &&
+            other->settings_.border != Border::FixedDialog && other->visible()) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
+PixelRect DesignWindow::DialogWorkArea() const
+{
+    std::vector<PixelRect> monitors;
+    for (int n = 0; n < Fl::screen_count(); ++n) {
+        PixelRect monitor;
+        Fl::screen_xywh(monitor.x, monitor.y, monitor.width, monitor.height, n);
+        monitors.push_back(monitor);
+    }
+    // The program's monitor is the one its main window is on, asked of the server: the
+    // toolkit may not have seen the window manager's last move. The pointer's only where
+    // the main window is not shown.
+    std::optional<PixelRect> monitor;
+    if (const DesignWindow* main = ShownMainWindow()) {
+        if (const auto place = services_.hints.PlaceOnScreen(main->xid_)) {
+            monitor = MonitorHoldingMost(*place, monitors);
+        }
+    }
+    if (!monitor) {
+        int x = 0;
+        int y = 0;
+        Fl::get_mouse(x, y);
+        monitor = MonitorAt(x, y, monitors);
+    }
+    if (!monitor) {
+        monitor = monitors.empty() ? PixelRect{0, 0, Fl::w(), Fl::h()} : monitors.front();
+    }
+    return WorkAreaOf(*monitor, services_.hints.DesktopWorkArea());
 }
 
 void DesignWindow::FirstMapped()
@@ -311,6 +363,81 @@ void DesignWindow::OriginSeen(int x, int y)
     // The toolkit's record only: the window is where the window manager put it.
     Fl_Widget::x(x);
     Fl_Widget::y(y);
+}
+
+void DesignWindow::Minimized()
+{
+    // A display and its dialog are all the program shows: minimized, nothing would be left to
+    // click or type at. The menu programs' windows may stay minimized.
+    if (!settings_.fullScreen && owner_ == 0) {
+        return;
+    }
+    if (!showAgainPending_) {
+        showAgainPending_ = true;
+        services_.timeouts.Add(0.0, &DesignWindow::ShowDisplayAgain, this);
+    }
+}
+
+void DesignWindow::ShowDisplayAgain(void* data)
+{
+    auto& window = *static_cast<DesignWindow*>(data);
+    window.showAgainPending_ = false;
+    const XResourceId display = window.owner_ != 0 ? window.owner_ : window.xid_;
+    // The display first, then its dialog over it, which takes the keys where one is open.
+    window.services_.hints.Unminimize(display);
+    XResourceId front = display;
+    for (Fl_Window* shown = Fl::first_window(); shown != nullptr; shown = Fl::next_window(shown)) {
+        const auto* dialog = dynamic_cast<const DesignWindow*>(shown);
+        if (dialog != nullptr && dialog->owner_ == display && dialog->xid_ != 0) {
+            window.services_.hints.Unminimize(dialog->xid_);
+            front = dialog->xid_;
+        }
+    }
+    window.services_.hints.Activate(front, fl_event_time);
+}
+
+void DesignWindow::FullScreenLeft()
+{
+    // Out of full screen the window manager gives back the size the window was made at, the
+    // monitor's: the display takes its design size instead.
+    if (settings_.fullScreen) {
+        designSizeTries_ = 3;
+        // A moment later, when it still holds: a window manager taking over from another may
+        // write the states in steps.
+        services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
+        services_.timeouts.Add(0.1, &DesignWindow::TakeDesignSize, this);
+    }
+}
+
+void DesignWindow::AskDesignSizeAgain()
+{
+    // Some window managers (kwin_x11) give back the old size only after announcing the state,
+    // over a size asked for in between: asked again once they have, a few times at most, so
+    // that one that refuses is not asked for ever.
+    if (designSizeTries_ == 0 || askingDesignSize_) {
+        return;
+    }
+    if (w() == designWidth_ && h() == designHeight_) {
+        designSizeTries_ = 0;
+    } else if (!fullscreen_active()) {
+        services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
+        services_.timeouts.Add(0.0, &DesignWindow::TakeDesignSize, this);
+    }
+}
+
+void DesignWindow::TakeDesignSize(void* data)
+{
+    auto& window = *static_cast<DesignWindow*>(data);
+    if (window.designSizeTries_ == 0 || window.fullscreen_active()) {
+        return;
+    }
+    --window.designSizeTries_;
+    // kwin_x11 marks a window made at the monitor's size maximized too, and keeps a maximized
+    // window at its size.
+    window.services_.hints.Unmaximize(window.xid_);
+    window.askingDesignSize_ = true;
+    window.size(window.designWidth_, window.designHeight_);
+    window.askingDesignSize_ = false;
 }
 
 void DesignWindow::CloseRequestedDuringGrab()

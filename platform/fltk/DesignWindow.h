@@ -9,6 +9,7 @@
 #include "common/window/FormDesign.h"
 #include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/MenuTable.h"
+#include "platform/rules/PixelRect.h"
 #include "platform/fltk/Timeouts.h"
 #include "platform/rules/ListenerGate.h"
 #include "platform/x11/WindowManagerHints.h"
@@ -49,6 +50,8 @@ private:
         bool maximized;
         bool showInTaskbar;
         bool minButton;
+        // Borderless over the whole monitor: a display's main window.
+        bool fullScreen;
     };
     // Where a control stays when the window changes size.
     struct Control {
@@ -72,18 +75,25 @@ private:
     void StopTimers();
     void ShowFirst();
     XResourceId FullScreenOwner() const;
+    PixelRect DialogWorkArea() const;
+    void AskDesignSizeAgain();
+    const DesignWindow* ShownMainWindow() const;
 
     void FirstMapped() override;
     void Remapped() override;
     void BecameActive() override;
     void CloseRequestedDuringGrab() override;
     void OriginSeen(int x, int y) override;
+    void Minimized() override;
+    void FullScreenLeft() override;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);
     static void OnTimer(void* timer);
     static void DeliverActivation(void* window);
     static void DeliverCloseAfterGrab(void* window);
+    static void ShowDisplayAgain(void* window);
+    static void TakeDesignSize(void* window);
 
     ListenerGate gate_;
     Services services_;
@@ -96,7 +106,13 @@ private:
     std::vector<Control> controls_;
     std::deque<Timer> timers_;
     std::deque<Command> buttonCommands_;
+    int designWidth_;
+    int designHeight_;
     XResourceId xid_ = 0;
+    XResourceId owner_ = 0; // the full-screen window a dialog is kept in front of
     bool activationPending_ = false;
     bool closePending_ = false;
+    bool showAgainPending_ = false;
+    int designSizeTries_ = 0; // left to ask, once the window manager took it out of full screen
+    bool askingDesignSize_ = false;
 };

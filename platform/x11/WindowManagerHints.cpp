@@ -29,6 +29,7 @@ constexpr long decorMaximize = 1L << 6;
 // _NET_ACTIVE_WINDOW's source: a pager, which window managers obey without weighing it.
 constexpr long sourcePager = 2;
 // _NET_WM_STATE's action and source: an application's own request.
+constexpr long stateRemove = 0;
 constexpr long stateAdd = 1;
 constexpr long sourceApplication = 1;
 
@@ -64,6 +65,14 @@ void WindowManagerHints::Maximize(XResourceId window) const
 {
     SendToRoot(window, wmState_,
                {stateAdd, static_cast<long>(maximizedVertically_),
+                static_cast<long>(maximizedHorizontally_), sourceApplication});
+    XFlush(display_);
+}
+
+void WindowManagerHints::Unmaximize(XResourceId window) const
+{
+    SendToRoot(window, wmState_,
+               {stateRemove, static_cast<long>(maximizedVertically_),
                 static_cast<long>(maximizedHorizontally_), sourceApplication});
     XFlush(display_);
 }
@@ -155,4 +164,57 @@ void WindowManagerHints::NameIfUnmanaged(XResourceId window, const char* caption
     }
     XClassHint hint{instance.data(), classOf.data()};
     XSetClassHint(display_, window, &hint);
+}
+
+void WindowManagerHints::Unminimize(XResourceId window) const
+{
+    XMapRaised(display_, window);
+    XFlush(display_);
+}
+
+std::optional<PixelRect> WindowManagerHints::DesktopWorkArea() const
+{
+    const auto longs = [&](const char* name) {
+        std::vector<long> values;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                               XInternAtom(display_, name, False), 0, 1024, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const long* items = reinterpret_cast<const long*>(data);
+                values.assign(items, items + count);
+            }
+            XFree(data);
+        }
+        return values;
+    };
+    const std::vector<long> current = longs("_NET_CURRENT_DESKTOP");
+    const std::vector<long> areas = longs("_NET_WORKAREA");
+    const size_t desktop = current.empty() ? 0 : static_cast<size_t>(current[0]);
+    if (areas.size() < (desktop + 1) * 4) {
+        return std::nullopt;
+    }
+    const long* area = &areas[desktop * 4];
+    const PixelRect work{static_cast<int>(area[0]), static_cast<int>(area[1]),
+                         static_cast<int>(area[2]), static_cast<int>(area[3])};
+    return work.IsEmpty() ? std::nullopt : std::optional(work);
+}
+
+std::optional<PixelRect> WindowManagerHints::PlaceOnScreen(XResourceId window) const
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, attributes.root, 0, 0, &x, &y, &child);
+    return PixelRect{x, y, attributes.width, attributes.height};
 }

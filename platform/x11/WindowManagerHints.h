@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
+#include "platform/rules/PixelRect.h"
 #include "platform/x11/XTypes.h"
 
 // Requests to the window manager that the toolkit has no words for. Atoms are interned
@@ -18,6 +20,7 @@ public:
     // do all of them keep the size to restore to (some take a maximized start state as the
     // window's normal size).
     void Maximize(XResourceId window) const;
+    void Unmaximize(XResourceId window) const;
 
     // Kept in front of `owner` by the window manager (transient for it). Set before the
     // window manager takes the window on.
@@ -39,6 +42,17 @@ public:
     // managers never see (override-redirect), and names only the others. Such a window gets
     // its caption and class here, so that it can be found like any other. One round trip.
     void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
+
+    // Mapped again after the window manager minimized it, which takes it out of that state,
+    // and raised.
+    void Unminimize(XResourceId window) const;
+
+    // The desktop's work area, one box over all monitors less the panels (_NET_WORKAREA of
+    // the current desktop); nullopt where the window manager gives none. Two round trips.
+    std::optional<PixelRect> DesktopWorkArea() const;
+    // Where the window's client area is on the screen, as the server has it (the toolkit's
+    // record may miss a move the window manager made); nullopt while it is not viewable.
+    std::optional<PixelRect> PlaceOnScreen(XResourceId window) const;
 
 private:
     void SendToRoot(XResourceId window, XResourceId message, std::array<long, 4> data) const;

@@ -1,8 +1,11 @@
 #include "platform/x11/WindowWatcher.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
+#include <vector>
 
 void WindowWatcher::Add(XResourceId window, Watched& watched)
 {
@@ -59,6 +62,11 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
     case KeyPress: SeeOrigin(event.xkey); break;
     case ButtonPress: SeeOrigin(event.xbutton); break;
     case EnterNotify: SeeOrigin(event.xcrossing); break;
+    case PropertyNotify:
+        if (Entry* entry = Find(event.xproperty.window)) {
+            StateChanged(*entry, event);
+        }
+        break;
     case ClientMessage:
         if (menuHasGrab && IsDeleteRequest(event)) {
             if (Entry* entry = Find(event.xclient.window)) {
@@ -77,6 +85,66 @@ void WindowWatcher::SeeOrigin(const PointerEvent& event)
     // their difference.
     if (Entry* entry = Find(event.window)) {
         entry->watched->OriginSeen(event.x_root - event.x, event.y_root - event.y);
+    }
+}
+
+namespace {
+
+// A property of 32-bit items as the server has it; empty where it is missing or of another type.
+std::vector<long> ReadLongs(Display* display, Window window, Atom property, Atom type)
+{
+    std::vector<long> values;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && actual == type) {
+            const long* items = reinterpret_cast<const long*>(data);
+            values.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+} // namespace
+
+void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
+{
+    Display* display = event.xproperty.display;
+    // Interned on the first property change only: that costs round trips.
+    static const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    static const Atom netState = XInternAtom(display, "_NET_WM_STATE", False);
+    static const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    static const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom property = event.xproperty.atom;
+    if (property == wmState) {
+        const std::vector<long> state = ReadLongs(display, entry.window, wmState, wmState);
+        if (!state.empty() && state[0] == IconicState) {
+            entry.watched->Minimized();
+        }
+    } else if (property == netState && event.xproperty.state != PropertyDelete) {
+        // Deleted, it is a window manager letting go of the window (ending, or handing over),
+        // not one taking it out of full screen: that one writes the states it keeps.
+        const std::vector<long> states = ReadLongs(display, entry.window, netState, XA_ATOM);
+        const auto has = [&](Atom state) {
+            return std::find(states.begin(), states.end(), static_cast<long>(state)) !=
+                   states.end();
+        };
+        if (has(hidden)) {
+            // What it keeps of the other states while the window is hidden is its own affair.
+            entry.watched->Minimized();
+            return;
+        }
+        const bool wasFullScreen = entry.fullScreen;
+        entry.fullScreen = has(fullScreen);
+        if (wasFullScreen && !entry.fullScreen) {
+            entry.watched->FullScreenLeft();
+        }
     }
 }
 

@@ -8,7 +8,8 @@
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
 // its own: a window of the program mapped for the first time, mapped again after it was
 // unmapped (minimized and restored), focus moving between the program's windows, a close
-// request arriving while a menu is open, and where input shows the window is.
+// request arriving while a menu is open, where input shows the window is, and the states the
+// window manager puts the window in (minimized, out of full screen).
 class WindowWatcher {
 public:
     class Watched {
@@ -23,6 +24,10 @@ public:
         // manager that moves its frame without telling the window (weston's) leaves the
         // toolkit with an old position, and the dropdowns open where the window was.
         virtual void OriginSeen(int x, int y) = 0;
+        // The window manager minimized the window (WM_STATE iconic, or _NET_WM_STATE hidden).
+        virtual void Minimized() = 0;
+        // The window manager took the window out of full screen.
+        virtual void FullScreenLeft() = 0;
 
     protected:
         ~Watched() = default;
@@ -45,10 +50,12 @@ private:
         Watched* watched;
         bool mapped = false;
         bool unmapped = false;
+        bool fullScreen = false;
     };
 
     Entry* Find(XResourceId window);
     static bool IsDeleteRequest(const _XEvent& event);
+    void StateChanged(Entry& entry, const _XEvent& event);
     template <class PointerEvent>
     void SeeOrigin(const PointerEvent& event);
 
