@@ -28,7 +28,7 @@ void Timeouts::AddRepeating(double period, Callback callback, void* data)
 
 void Timeouts::Insert(Clock::duration delay, Clock::duration period, Callback callback, void* data)
 {
-    entries_.push_back(Entry{callback, data, period, Clock::now() + delay, nextId_++});
+    entries_.push_back(Entry{callback, data, period, now_() + delay, nextId_++});
     WakeAtFirstDue();
 }
 
@@ -45,7 +45,7 @@ void Timeouts::RunDue()
     if (entries_.empty()) {
         return; // the usual pump of a program without timers
     }
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     // Those added from here on wait for the next call: a callback that adds itself anew
     // cannot keep this one going.
     const std::uint64_t firstAdded = nextId_;
@@ -89,7 +89,7 @@ void Timeouts::WakeAtFirstDue()
     if (first == entries_.end()) {
         return;
     }
-    const std::chrono::duration<double> wait = first->due - Clock::now();
+    const std::chrono::duration<double> wait = first->due - now_();
     Fl::add_timeout(std::max(wait.count(), 0.0), &Timeouts::OnToolkitTimeout, this);
 }
 

@@ -12,8 +12,10 @@ class Timeouts {
 public:
     using Clock = std::chrono::steady_clock;
     using Callback = void (*)(void* data);
+    using Now = Clock::time_point (*)();
 
-    Timeouts() = default;
+    // now: where the time comes from; the steady clock but in tests that set it themselves.
+    explicit Timeouts(Now now = &Clock::now) : now_(now) {}
     Timeouts(const Timeouts&) = delete;
     Timeouts& operator=(const Timeouts&) = delete;
     ~Timeouts();
@@ -44,6 +46,7 @@ private:
     void WakeAtFirstDue();
     static void OnToolkitTimeout(void* timeouts);
 
+    Now now_;
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 0;
 };

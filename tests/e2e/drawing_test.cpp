@@ -86,16 +86,49 @@ Expected Ring(Rgb colour, int cx, int cy, int radius)
     };
 }
 
+// A circle of a wide pen about (cx, cy): solid in the colour up to a pixel inside each edge of
+// the pen, nothing beyond a pixel outside them (X rounds a wide arc's edges its own way).
+Expected Band(Rgb colour, int cx, int cy, int radius, int penWidth)
+{
+    return [=](const Image& image) {
+        const double half = penWidth / 2.0;
+        int wrong = 0;
+        std::ostringstream first;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const double off = std::abs(std::hypot(x - cx, y - cy) - radius);
+                const Rgb pixel = image.At(x, y);
+                const bool fine = off <= half - 1   ? pixel == colour
+                                  : off <= half + 1 ? pixel == colour || pixel == kBackground
+                                                    : pixel == kBackground;
+                if (!fine && wrong++ < 5) {
+                    first << " (" << x << ", " << y << ") is " << pixel << ", " << off
+                          << " from the radius;";
+                }
+            }
+        }
+        return wrong == 0 ? std::string() : std::to_string(wrong) + " pixels wrong:" + first.str();
+    };
+}
+
 // The form's figures (tests/e2e/drawing/DrawingForm.cpp), in its drawing area's pixels.
 const Expected kLine = Exactly(kPen, [](int x, int y) { return y == 50 && x >= 40 && x <= 140; });
 const Expected kDot = Exactly(kPen, [](int x, int y) { return x == 100 && y == 100; });
 // An outline, not filled.
-const Expected kBox = Exactly(kPen, [](int x, int y) {
+bool OnBox(int x, int y)
+{
     const bool across = x >= 40 && x <= 200 && (y == 60 || y == 160);
     const bool down = y >= 60 && y <= 160 && (x == 40 || x == 200);
     return across || down;
+}
+const Expected kBox = Exactly(kPen, OnBox);
+// The box but for the label's square, which stands over the picture in the background colour.
+const Expected kBoxUnderLabel = Exactly(kPen, [](int x, int y) {
+    const bool underLabel = x >= 100 && x < 160 && y >= 40 && y < 100;
+    return OnBox(x, y) && !underLabel;
 });
 const Expected kCircleRing = Ring(kCircle, 160, 120, 50);
+const Expected kWideCircle = Band(kCircle, 160, 120, 50, 15);
 const Expected kNothing = Exactly(kPen, [](int, int) { return false; });
 
 struct DrawingCase {
@@ -137,8 +170,16 @@ INSTANTIATE_TEST_SUITE_P(Layer, DrawingOperation,
                          testing::Values(DrawingCase{"line", {kLine}}, DrawingCase{"dot", {kDot}},
                                          DrawingCase{"box", {kBox}},
                                          DrawingCase{"circle", {kCircleRing}},
+                                         // Its pen reaches well beyond the radius.
+                                         DrawingCase{"wide-circle", {kWideCircle}},
+                                         // The label is drawn again over what was copied.
+                                         DrawingCase{"under-label", {kBoxUnderLabel}},
                                          // A box first, so that there is something to erase.
                                          DrawingCase{"erase", {kBox, kNothing}}),
-                         [](const auto& info) { return std::string(info.param.operation); });
+                         [](const auto& info) {
+                             std::string name = info.param.operation;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace

@@ -3,7 +3,8 @@
 // (Xephyr, shown in a window of the harness's server), with the window manager on it. The
 // window manager gives full-screen and maximized windows the new size; the displays draw at
 // that size from their next step, the menu programs centre their figures in it and paint
-// all over it, and nothing crashes.
+// all over it, show the background where they grow back after shrinking, and nothing
+// crashes.
 
 #include "tests/e2e/robustness_support.h"
 
@@ -154,6 +155,18 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
         windows.WaitUntil(
             main, [](const Rect& r) { return r.width == kSmaller.width; },
             "the window maximized on the smaller screen");
+        // Grown again, the window shows the background where it had shrunk away: what was
+        // drawn there before does not come back.
+        nested.ResizeScreen(kLarger.width, kLarger.height);
+        const Rect regrown = windows.WaitUntil(
+            main, [](const Rect& r) { return r.width == kLarger.width; },
+            "the window maximized on the larger screen again");
+        const Rect uncovered{regrown.x + kSmaller.width, regrown.y + menuBar,
+                             regrown.width - kSmaller.width, regrown.height - menuBar};
+        const Image shown = screen.WaitUntilStill(uncovered, 500ms);
+        EXPECT_EQ(shown.Count(kBlack), uncovered.width * uncovered.height)
+            << name << ": pixels not black where the window grew back: "
+            << uncovered.width * uncovered.height - shown.Count(kBlack);
         Flood close(nested);
         close.CloseRequest(main);
         close.Sync();

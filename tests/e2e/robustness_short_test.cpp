@@ -1,7 +1,8 @@
 // A short pass through each program, from start to its normal end, touching what it has:
 // painting, brushes, colours, figures, the About dialog, a window closed under a running
-// command. Run in every build, and in the sanitizer build as its end-to-end pass (label
-// e2e-short), where any report on standard error fails it.
+// command (the main window, and a dialog while the main window draws). Run in every build, and in
+// the sanitizer build as its end-to-end pass (label e2e-short), where any report on standard error
+// fails it.
 
 #include "tests/e2e/robustness_support.h"
 
@@ -69,6 +70,18 @@ protected:
         windows.RequestMaximized(main, false);
         windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         MenuCommand("i", {"c"}); // Clear
+        // The About dialog closed while the crystal runs: the main window goes on drawing
+        // and copying what it drew with the dialog gone.
+        Desktop().Input().Chord({"Alt_L", "a"});
+        const XWindow about = WaitForAbout(Desktop());
+        windows.Activate(main);
+        WaitUntil([&] { return windows.ActiveWindow() == main; }, "the main window active");
+        CloseWhileCrystalRuns(Desktop(), about);
+        windows.WaitUntilNoWindow("About");
+        const Rect restored = windows.Geometry(main);
+        const Rect belowMenuBar{restored.x, restored.y + 30, restored.width, restored.height - 30};
+        screen.WaitUntil(
+            belowMenuBar, [](const Image& i) { return i.Colours().size() > 1; }, "the diamonds");
         AboutAndOk(main);
         // The window closed while the crystal waits in its pump: the command returns without
         // its window, and the program ends.

@@ -152,7 +152,7 @@ void ExpectNoErrorReports(const std::string& stderrText, const std::string& what
 
 bool DropdownShown(const VirtualDisplay& display) { return !display.Windows().Popups().empty(); }
 
-void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow main)
+void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow closed)
 {
     Flood keys(display);
     keys.AltTap(XK_i);
@@ -162,7 +162,7 @@ void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow main)
     // Both reach the program in one batch: the close waits while the command runs, and the
     // command's first pump handles it.
     keys.Tap(XK_y);
-    keys.CloseRequest(main);
+    keys.CloseRequest(closed);
     keys.Sync();
 }
 

@@ -66,9 +66,10 @@ void ExpectNoErrorReports(const std::string& stderrText, const std::string& what
 
 // Whether one of the toolkit's dropdown menus is shown: an override-redirect window on the root.
 bool DropdownShown(const VirtualDisplay& display);
-// zorv1's Cr&ystal by its access keys, and the window manager's close request for `main`
-// right behind it: the close arrives while the command waits in its first pump.
-void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow main);
+// zorv1's Cr&ystal by its access keys, and the window manager's close request for `closed`
+// (the main window or the About dialog) right behind it: the close arrives while the command
+// waits in its first pump.
+void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow closed);
 
 // The About dialogs the window manager manages, shown or minimized.
 int AboutDialogs(const WindowInspector& windows);

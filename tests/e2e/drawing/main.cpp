@@ -13,7 +13,8 @@ int main(int argc, char** argv)
 {
     const auto operation = argc == 2 ? drawing::OperationNamed(argv[1]) : std::nullopt;
     if (!operation) {
-        std::fputs("usage: e2e_drawing_form line|dot|box|circle|erase\n", stderr);
+        std::fputs("usage: e2e_drawing_form line|dot|box|circle|wide-circle|erase|under-label\n",
+                   stderr);
         return 2;
     }
     chosen = *operation;
