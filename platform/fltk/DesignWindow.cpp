@@ -74,7 +74,19 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
     color(background);
     // The menu bar and the drawing area cover the window: nothing else paints it.
     box(FL_NO_BOX);
+    AddContents(design, background);
+    SetBorder(design.border);
+    if (settings_.fullScreen) {
+        CoverPointersMonitor();
+    }
+    if (design.startPosition == StartPosition::CenterScreen) {
+        CentreOnProgramsMonitor();
+    }
+    StartTimers(design.timers);
+}
 
+void DesignWindow::AddContents(const FormDesign& design, Fl_Color background)
+{
     const int clientWidth = w();
     const int clientHeight = h() - menuBarHeight_;
     if (!design.menu.empty()) {
@@ -86,13 +98,16 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
     // Keys go to the form itself unless it has a button, which then has the focus.
     area_ = new DrawingArea(0, menuBarHeight_, clientWidth, clientHeight, fl_xpixel(background),
                             gate_, design.buttons.empty());
-    services.liveAreas.Add(*area_);
-    AddControls(design, services.twipsPerPixel, background);
+    services_.liveAreas.Add(*area_);
+    AddControls(design, services_.twipsPerPixel, background);
     end();
     resizable(area_);
+}
 
-    switch (design.border) {
-    case Border::Borderless: border(0); break;
+void DesignWindow::SetBorder(Border border)
+{
+    switch (border) {
+    case Border::Borderless: this->border(0); break;
     case Border::FixedDialog: size_range(w(), h(), w(), h()); break;
     case Border::Sizable:
         // As small as the window manager lets the user make it; the toolkit's own minimum
@@ -100,28 +115,31 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
         size_range(1, 1);
         break;
     }
-    if (settings_.fullScreen) {
-        // The pointer's monitor, at its size from the start, not only once the window manager
-        // has made it full screen: some do that after the first map, when the first picture is
-        // drawn.
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        Fl::screen_xywh(x, y, width, height);
-        resize(x, y, width, height);
-        // Given as the program's own position even at (0, 0), where the toolkit sees no move:
-        // some window managers place a window without one by their own rule, on another
-        // monitor.
-        force_position(1);
-        fullscreen();
-    }
-    if (design.startPosition == StartPosition::CenterScreen) {
-        const PixelRect place = CentredIn(DialogWorkArea(), w(), h());
-        // An explicit position, which the window manager honours as the user's.
-        position(place.x, place.y);
-    }
-    StartTimers(design.timers);
+}
+
+void DesignWindow::CoverPointersMonitor()
+{
+    // The pointer's monitor, at its size from the start, not only once the window manager
+    // has made it full screen: some do that after the first map, when the first picture is
+    // drawn.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    Fl::screen_xywh(x, y, width, height);
+    resize(x, y, width, height);
+    // Given as the program's own position even at (0, 0), where the toolkit sees no move:
+    // some window managers place a window without one by their own rule, on another
+    // monitor.
+    force_position(1);
+    fullscreen();
+}
+
+void DesignWindow::CentreOnProgramsMonitor()
+{
+    const PixelRect place = CentredIn(DialogWorkArea(), w(), h());
+    // An explicit position, which the window manager honours as the user's.
+    position(place.x, place.y);
 }
 
 DesignWindow::~DesignWindow()

@@ -9,9 +9,9 @@
 #include "common/window/FormDesign.h"
 #include "platform/fltk/DrawingArea.h"
 #include "platform/fltk/MenuTable.h"
-#include "platform/rules/PixelRect.h"
 #include "platform/fltk/Timeouts.h"
 #include "platform/rules/ListenerGate.h"
+#include "platform/rules/PixelRect.h"
 #include "platform/x11/WindowManagerHints.h"
 #include "platform/x11/WindowWatcher.h"
 
@@ -70,6 +70,11 @@ private:
         double seconds;
     };
 
+    // The construction's steps, in order.
+    void AddContents(const FormDesign& design, Fl_Color background);
+    void SetBorder(Border border);
+    void CoverPointersMonitor();
+    void CentreOnProgramsMonitor();
     void AddControls(const FormDesign& design, double twipsPerPixel, Fl_Color background);
     void StartTimers(const std::vector<TimerDesign>& timers);
     void StopTimers();
