@@ -1,5 +1,7 @@
 #include "platform/fltk/RunProgram.h"
 
+#include <iostream>
+
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
 
@@ -14,4 +16,13 @@ int RunProgram(const char* name, void (*showMainForm)())
     showMainForm();
     program.Run();
     return 0;
+}
+
+int RunProgram(const ProgramHelp& help, int argc, char** argv, void (*showMainForm)())
+{
+    if (const auto answered = AnswerCommandLine(help, argc, argv, std::cout, std::cerr)) {
+        std::cout.flush();
+        return *answered;
+    }
+    return RunProgram(help.name, showMainForm);
 }
