@@ -1,5 +1,5 @@
 #include "display/points/Form2.h"
-#include "display/points/Help.h"
+#include "display/points/Info.h"
 #include "platform/fltk/RunProgram.h"
 
-int main(int argc, char** argv) { return RunProgram<points::Form2>(pointsHelp, argc, argv); }
+int main(int argc, char** argv) { return RunProgram<points::Form2>(pointsInfo, argc, argv); }

@@ -1,5 +1,5 @@
-#include "menu/paint/Help.h"
+#include "menu/paint/Info.h"
 #include "menu/paint/PaintForm.h"
 #include "platform/fltk/RunProgram.h"
 
-int main(int argc, char** argv) { return RunProgram<PaintForm>(paintHelp, argc, argv); }
+int main(int argc, char** argv) { return RunProgram<PaintForm>(paintInfo, argc, argv); }

@@ -220,6 +220,7 @@ void DesignWindow::ShowFirst()
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
+    services_.hints.SetIcon(xid_);
     // A borderless window has its states from the toolkit.
     if (settings_.border != Border::Borderless && !settings_.showInTaskbar) {
         services_.hints.AddSkipTaskbar(xid_);

@@ -4,6 +4,7 @@
 
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
+#include "platform/fltk/WindowManagerHints.h"
 
 int RunProgram(const char* name, void (*showMainForm)())
 {
@@ -18,11 +19,12 @@ int RunProgram(const char* name, void (*showMainForm)())
     return 0;
 }
 
-int RunProgram(const ProgramHelp& help, int argc, char** argv, void (*showMainForm)())
+int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)())
 {
-    if (const auto answered = AnswerCommandLine(help, argc, argv, std::cout, std::cerr)) {
+    if (const auto answered = AnswerCommandLine(info, argc, argv, std::cout, std::cerr)) {
         std::cout.flush();
         return *answered;
     }
-    return RunProgram(help.name, showMainForm);
+    UseWindowIcon(info.icon);
+    return RunProgram(info.name, showMainForm);
 }

@@ -10,10 +10,10 @@ int RunProgram(const char* name, void (*showMainForm)());
 
 // The same for one of the five programs, after its command line: --help and --version are
 // answered, and a wrong argument refused, before the display is opened.
-int RunProgram(const ProgramHelp& help, int argc, char** argv, void (*showMainForm)());
+int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)());
 
 template <class MainForm>
-int RunProgram(const ProgramHelp& help, int argc, char** argv)
+int RunProgram(const ProgramInfo& info, int argc, char** argv)
 {
-    return RunProgram(help, argc, argv, [] { ShowForm<MainForm>(); });
+    return RunProgram(info, argc, argv, [] { ShowForm<MainForm>(); });
 }

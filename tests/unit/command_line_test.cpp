@@ -12,9 +12,9 @@ constexpr ProgramAction sampleActions[] = {
     {"Alt+L (Clear)", "erases the picture"},
     {"Any mouse button", "opens the About dialog"},
 };
-constexpr ProgramHelp menuProgram{"sample", "draws samples", sampleActions,
+constexpr ProgramInfo menuProgram{"sample", "draws samples", sampleActions,
                                   ProgramEnd::LastWindowClosed};
-constexpr ProgramHelp displayProgram{"flash", "flashes", sampleActions, ProgramEnd::AboutClosed,
+constexpr ProgramInfo displayProgram{"flash", "flashes", sampleActions, ProgramEnd::AboutClosed,
                                      "it flashes"};
 
 struct Answer {
@@ -23,7 +23,7 @@ struct Answer {
     std::string err;
 };
 
-Answer Ask(const ProgramHelp& help, std::vector<const char*> arguments)
+Answer Ask(const ProgramInfo& help, std::vector<const char*> arguments)
 {
     arguments.insert(arguments.begin(), help.name);
     std::ostringstream out;

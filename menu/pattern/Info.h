@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/window/CommandLine.h"
+#include "icons/zorv1_icon.h"
 
 // What zorv1 says of itself on --help.
 inline constexpr ProgramAction patternActions[] = {
@@ -11,9 +12,8 @@ inline constexpr ProgramAction patternActions[] = {
     {"Alt+A (About)", "the About dialog; this also erases the picture"},
 };
 
-inline constexpr ProgramHelp patternHelp{
-    "zorv1",
-    "draw concentric circles and nested diamonds in a colour of your choice",
-    patternActions,
-    ProgramEnd::LastWindowClosed,
+inline constexpr ProgramInfo patternInfo{
+    "zorv1",        "draw concentric circles and nested diamonds in a colour of your choice",
+    patternActions, ProgramEnd::LastWindowClosed,
+    nullptr,        zorv1Icon,
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/window/CommandLine.h"
+#include "icons/zorv6_icon.h"
 
 // What zorv6 says of itself on --help.
 inline constexpr ProgramAction pointsActions[] = {
@@ -9,10 +10,11 @@ inline constexpr ProgramAction pointsActions[] = {
     {"A click on the screen", "opens the About dialog"},
 };
 
-inline constexpr ProgramHelp pointsHelp{
+inline constexpr ProgramInfo pointsInfo{
     "zorv6",
     "random coloured dots on black, full screen",
     pointsActions,
     ProgramEnd::AboutClosed,
     "it draws as fast as the machine goes, keeping a processor core busy until it ends",
+    zorv6Icon,
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/window/CommandLine.h"
+#include "icons/zorv9_icon.h"
 
 // What zorv9 says of itself on --help.
 inline constexpr ProgramAction tunnelActions[] = {
@@ -9,10 +10,11 @@ inline constexpr ProgramAction tunnelActions[] = {
     {"Any mouse button", "opens the About dialog as it goes down"},
 };
 
-inline constexpr ProgramHelp tunnelHelp{
+inline constexpr ProgramInfo tunnelInfo{
     "zorv9",
     "a tunnel of colour-cycling rectangles and diamonds, full screen",
     tunnelActions,
     ProgramEnd::AboutClosed,
     "it flashes the whole screen in changing colours, many times a second",
+    zorv9Icon,
 };

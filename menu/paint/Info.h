@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/window/CommandLine.h"
+#include "icons/zorv2_icon.h"
 
 // What zorv2 says of itself on --help.
 inline constexpr ProgramAction paintActions[] = {
@@ -11,9 +12,8 @@ inline constexpr ProgramAction paintActions[] = {
     {"Alt+A (About)", "the About dialog; this also erases the picture"},
 };
 
-inline constexpr ProgramHelp paintHelp{
-    "zorv2",
-    "paint with the mouse in fifteen colours and five brush sizes",
-    paintActions,
-    ProgramEnd::LastWindowClosed,
+inline constexpr ProgramInfo paintInfo{
+    "zorv2",      "paint with the mouse in fifteen colours and five brush sizes",
+    paintActions, ProgramEnd::LastWindowClosed,
+    nullptr,      zorv2Icon,
 };
