@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "tests/e2e/support/E2e.h"
 #include "tests/e2e/support/XInternal.h"
@@ -72,12 +74,30 @@ Icon ReadPng(const std::string& path)
     return icon;
 }
 
+// A folder of the test's own, gone with it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = std::filesystem::temp_directory_path() / "zorv-icon-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a folder under " + pattern);
+        }
+        path = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+
+    std::string path;
+};
+
 // The artwork as the reference renderer draws it at `size`.
 Icon Reference(const std::string& program, int size)
 {
+    const ScratchFolder scratch;
     const std::string svg = std::string(ZORV_ICONS_DIR) + "/" + program + ".svg";
-    const std::string png =
-        ArtifactDirectory() + "/" + program + "-icon-" + std::to_string(size) + ".png";
+    const std::string png = scratch.path + "/" + program + "-" + std::to_string(size) + ".png";
     const RunResult rendered = RunToEnd(
         "rsvg-convert",
         {.args = {"-w", std::to_string(size), "-h", std::to_string(size), "-o", png, svg}});
