@@ -36,6 +36,17 @@ if(NOT copied)
     REGEX "/build[^/]*$" EXCLUDE REGEX "/\\.git$" EXCLUDE REGEX "/obj-[^/]*$" EXCLUDE)
 endif()
 
+# The copy is made a repository of its own, everything in it staged, so that what the build
+# leaves in the tree and .gitignore does not ignore shows up as untracked afterwards.
+set(tracked FALSE)
+if(GIT)
+  execute_process(COMMAND ${GIT} init -q WORKING_DIRECTORY ${tree} RESULT_VARIABLE init_status)
+  execute_process(COMMAND ${GIT} add -A WORKING_DIRECTORY ${tree} RESULT_VARIABLE add_status)
+  if(init_status EQUAL 0 AND add_status EQUAL 0)
+    set(tracked TRUE)
+  endif()
+endif()
+
 # Unsigned, binary packages only, the build in parallel and without tests.
 set(ENV{DEB_BUILD_OPTIONS} "parallel=${JOBS} nocheck")
 execute_process(COMMAND dpkg-buildpackage -b -us -uc
@@ -44,6 +55,17 @@ execute_process(COMMAND dpkg-buildpackage -b -us -uc
 if(NOT status EQUAL 0)
   file(READ ${WORK_DIR}/build.log log)
   message(FATAL_ERROR "dpkg-buildpackage -b -us -uc failed (${status}):\n${log}")
+endif()
+
+if(tracked)
+  execute_process(COMMAND ${GIT} status --porcelain --untracked-files=all
+    WORKING_DIRECTORY ${tree} OUTPUT_VARIABLE tree_status)
+  string(REGEX MATCHALL "\\?\\? [^\n]*" leftovers "${tree_status}")
+  if(leftovers)
+    list(JOIN leftovers "\n" leftovers)
+    message(FATAL_ERROR "the package's build left files in the tree that git does not ignore "
+      "(.gitignore):\n${leftovers}")
+  endif()
 endif()
 
 file(GLOB packages ${WORK_DIR}/zorv_*.deb)

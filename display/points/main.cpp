@@ -1,4 +1,5 @@
 #include "display/points/Form2.h"
+#include "display/points/Info.h"
 #include "platform/fltk/RunProgram.h"
 
-int main() { return RunProgram<points::Form2>("zorv6"); }
+int main(int argc, char** argv) { return RunProgram<points::Form2>(pointsInfo, argc, argv); }

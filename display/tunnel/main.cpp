@@ -1,4 +1,5 @@
+#include "display/tunnel/Info.h"
 #include "display/tunnel/TunnelForm.h"
 #include "platform/fltk/RunProgram.h"
 
-int main() { return RunProgram<tunnel::TunnelForm>("zorv9"); }
+int main(int argc, char** argv) { return RunProgram<tunnel::TunnelForm>(tunnelInfo, argc, argv); }

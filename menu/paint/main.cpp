@@ -1,4 +1,5 @@
+#include "menu/paint/Info.h"
 #include "menu/paint/PaintForm.h"
 #include "platform/fltk/RunProgram.h"
 
-int main() { return RunProgram<PaintForm>("zorv2"); }
+int main(int argc, char** argv) { return RunProgram<PaintForm>(paintInfo, argc, argv); }

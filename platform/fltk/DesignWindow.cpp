@@ -245,6 +245,7 @@ void DesignWindow::ShowFirst()
     show();
     xid_ = fl_xid(this);
     RefuseDrops(fl_display, xid_);
+    services_.hints.SetIcon(xid_);
     // A borderless window has its states from the toolkit.
     if (settings_.border != Border::Borderless && !settings_.showInTaskbar) {
         services_.hints.AddSkipTaskbar(xid_);

@@ -1,7 +1,10 @@
 #include "platform/fltk/RunProgram.h"
 
+#include <iostream>
+
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
+#include "platform/x11/WindowManagerHints.h"
 
 int RunProgram(const char* name, void (*showMainForm)())
 {
@@ -14,4 +17,14 @@ int RunProgram(const char* name, void (*showMainForm)())
     showMainForm();
     program.Run();
     return 0;
+}
+
+int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)())
+{
+    if (const auto answered = AnswerCommandLine(info, argc, argv, std::cout, std::cerr)) {
+        std::cout.flush();
+        return *answered;
+    }
+    UseWindowIcon(info.icon);
+    return RunProgram(info.name, showMainForm);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/window/CommandLine.h"
 #include "common/window/Program.h"
 
 // Starts a program on the window system: opens the display (one line on standard error and
@@ -7,8 +8,12 @@
 // open, and returns the exit status. The name is the program's window class.
 int RunProgram(const char* name, void (*showMainForm)());
 
+// The same for one of the five programs, after its command line: --help and --version are
+// answered, and a wrong argument refused, before the display is opened.
+int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)());
+
 template <class MainForm>
-int RunProgram(const char* name)
+int RunProgram(const ProgramInfo& info, int argc, char** argv)
 {
-    return RunProgram(name, [] { ShowForm<MainForm>(); });
+    return RunProgram(info, argc, argv, [] { ShowForm<MainForm>(); });
 }

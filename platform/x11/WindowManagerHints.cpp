@@ -33,7 +33,11 @@ constexpr long stateRemove = 0;
 constexpr long stateAdd = 1;
 constexpr long sourceApplication = 1;
 
+std::span<const unsigned long> programIcon;
+
 } // namespace
+
+void UseWindowIcon(std::span<const unsigned long> icon) { programIcon = icon; }
 
 WindowManagerHints::WindowManagerHints(_XDisplay* display) : display_(display)
 {
@@ -42,15 +46,28 @@ WindowManagerHints::WindowManagerHints(_XDisplay* display) : display_(display)
                            "_NET_WM_STATE_MAXIMIZED_HORZ",
                            "_NET_WM_STATE_SKIP_TASKBAR",
                            "_NET_ACTIVE_WINDOW",
-                           "_MOTIF_WM_HINTS"};
-    Atom atoms[6] = {};
-    XInternAtoms(display_, const_cast<char**>(names), 6, False, atoms);
+                           "_MOTIF_WM_HINTS",
+                           "_NET_WM_ICON"};
+    Atom atoms[7] = {};
+    XInternAtoms(display_, const_cast<char**>(names), 7, False, atoms);
     wmState_ = atoms[0];
     maximizedVertically_ = atoms[1];
     maximizedHorizontally_ = atoms[2];
     skipTaskbar_ = atoms[3];
     activeWindow_ = atoms[4];
     motifHints_ = atoms[5];
+    icon_ = atoms[6];
+}
+
+void WindowManagerHints::SetIcon(XResourceId window) const
+{
+    if (programIcon.empty()) {
+        return;
+    }
+    // Format 32 takes longs, whatever their width: the icon is kept in them.
+    XChangeProperty(display_, window, icon_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(programIcon.data()),
+                    static_cast<int>(programIcon.size()));
 }
 
 void WindowManagerHints::AddSkipTaskbar(XResourceId window) const

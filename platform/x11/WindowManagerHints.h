@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "platform/rules/PixelRect.h"
 #include "platform/x11/XTypes.h"
@@ -9,6 +10,10 @@
 // Requests to the window manager that the toolkit has no words for. Atoms are interned
 // before any window is shown: interning waits for the server, and the state hints below
 // must reach it in the same batch as the window's map request.
+// The icon every window of the program carries from then on (_NET_WM_ICON's layout: width,
+// height and pixels, for each size). Kept, not copied: the program's own table.
+void UseWindowIcon(std::span<const unsigned long> icon);
+
 class WindowManagerHints {
 public:
     explicit WindowManagerHints(_XDisplay* display);
@@ -21,6 +26,10 @@ public:
     // window's normal size).
     void Maximize(XResourceId window) const;
     void Unmaximize(XResourceId window) const;
+
+    // The program's icon, for task switchers and taskbars. Set before the window manager
+    // takes the window on.
+    void SetIcon(XResourceId window) const;
 
     // Kept in front of `owner` by the window manager (transient for it). Set before the
     // window manager takes the window on.
@@ -64,4 +73,5 @@ private:
     XResourceId skipTaskbar_;
     XResourceId activeWindow_;
     XResourceId motifHints_;
+    XResourceId icon_;
 };

@@ -1,0 +1,113 @@
+// The command line of each real program: --help and --version answered on standard output
+// with status 0, anything else refused on standard error with status 2, and in every case
+// before the display is opened: with DISPLAY unset the answers are the same, and on a live
+// server the program ends by itself instead of showing its window.
+
+#include <fstream>
+#include <regex>
+
+#include "tests/e2e/support/E2e.h"
+
+using namespace e2e;
+
+namespace {
+
+struct ArgumentCase {
+    Program program;
+    bool liveDisplay;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out)
+{
+    *out << c.program.name << (c.liveDisplay ? " on a live display" : " with DISPLAY unset");
+}
+
+// The release at the top of debian/changelog, the one source of the version.
+std::string ChangelogVersion()
+{
+    std::ifstream changelog(ZORV_SOURCE_DIR "/debian/changelog");
+    std::string first;
+    std::getline(changelog, first);
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(first, match, std::regex(R"(^zorv \(([^)]+)\))"))) << first;
+    return match.size() > 1 ? match[1].str() : "";
+}
+
+class Arguments : public E2eTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(Arguments, HelpAndVersionAnswerAndAnythingElseIsRefusedWithoutOpeningAWindow)
+{
+    const ArgumentCase& c = GetParam();
+    const std::string name = c.program.name;
+    const std::optional<std::string> display =
+        c.liveDisplay ? std::optional(Desktop().Name()) : std::nullopt;
+    const std::string usage = "usage: " + name + " [--help | --version]\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string stdoutStart; // what standard output starts with
+        std::string stderrText;
+    } rows[] = {
+        {{"--help"}, 0, usage + name + ": ", ""},
+        {{"--version"}, 0, name + " " + ChangelogVersion() + "\n", ""},
+        {{"-x"}, 2, "", name + ": unexpected argument '-x'\n" + usage},
+        {{"foo"}, 2, "", name + ": unexpected argument 'foo'\n" + usage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments[0]);
+        // A program that opened its window would not end by itself within this time.
+        const RunResult result =
+            RunToEnd(c.program.path, {.args = row.arguments, .display = display}, 20s);
+        EXPECT_EQ(result.status, ExitStatus::Exited(row.status)) << result.stderrText;
+        EXPECT_TRUE(result.stdoutText.starts_with(row.stdoutStart)) << result.stdoutText;
+        if (row.stdoutStart.empty()) {
+            EXPECT_EQ(result.stdoutText, "");
+        }
+        EXPECT_EQ(result.stderrText, row.stderrText);
+    }
+    if (c.liveDisplay) {
+        EXPECT_EQ(Desktop().Windows().Clients(), std::vector<XWindow>{});
+    }
+}
+
+class Help : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Help, NamesTheProgramsOwnKeysAndItsExitStatuses)
+{
+    const Program& program = GetParam();
+    const RunResult result = RunToEnd(program.path, {.args = {"--help"}, .display = std::nullopt});
+    const std::string& text = result.stdoutText;
+    // A word of each program's own keys, and none of another kind's.
+    const bool menu = program.kind == ProgramKind::Menu;
+    EXPECT_EQ(text.find("Alt+A (About)") != std::string::npos, menu) << text;
+    EXPECT_EQ(text.find("that ends the program") != std::string::npos, !menu) << text;
+    const std::string own = program.name == std::string("zorv2")   ? "Alt+B (Brush)"
+                            : program.name == std::string("zorv1") ? "Alt+I (Image)"
+                            : program.name == std::string("zorv5") ? "Any key or mouse button"
+                            : program.name == std::string("zorv9") ? "flashes the whole screen"
+                                                                   : "processor core busy";
+    EXPECT_NE(text.find(own), std::string::npos) << text;
+    for (const char* status : {"  0  ", "  1  ", "  2  a wrong argument"}) {
+        EXPECT_NE(text.find(status), std::string::npos) << status << " in\n" << text;
+    }
+}
+
+std::vector<ArgumentCase> ArgumentCases()
+{
+    std::vector<ArgumentCase> cases;
+    for (const Program& program : AllPrograms()) {
+        cases.push_back({program, false});
+        cases.push_back({program, true});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Arguments, ::testing::ValuesIn(ArgumentCases()),
+                         [](const ::testing::TestParamInfo<ArgumentCase>& info) {
+                             return std::string(info.param.program.name) +
+                                    (info.param.liveDisplay ? "_live" : "_unset");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Programs, Help, ::testing::ValuesIn(AllPrograms()), ProgramTestName);
+
+} // namespace
