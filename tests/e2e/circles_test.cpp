@@ -35,8 +35,9 @@ class Circles : public E2eTest {
 protected:
     XWindow Start()
     {
-        app = &Launch(ZORV5_PATH);
-        return Desktop().Windows().WaitForWindow("zorv5");
+        const Started started = E2eTest::Start(ProgramNamed("zorv5"));
+        app = &started.process;
+        return started.main;
     }
 
     // The pictures of the screen as the circles come, each different from the one before,

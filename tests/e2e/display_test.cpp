@@ -30,19 +30,14 @@ Duration NothingHappensWindow() { return Scaled(600ms); }
 
 class DisplayTest : public E2eTest {
 protected:
-    // Starts the program and waits until its window has the keyboard, without any click:
-    // the program asks the window manager for that itself.
     XWindow Start(const Program& display)
     {
         // A held key would repeat, and every repeat is a release as well as a press.
         XAutoRepeatOff(Desktop().Connection());
         Desktop().Sync();
-        app = &Launch(display.path);
-        WindowInspector windows = Desktop().Windows();
-        const XWindow main = windows.WaitForWindow(display.mainCaption);
-        WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
-                  "the display's window to be active and to have the keyboard");
-        return main;
+        const Started started = E2eTest::Start(display);
+        app = &started.process;
+        return started.main;
     }
 
     XWindow WaitForDialog() { return WaitForAbout(Desktop()); }

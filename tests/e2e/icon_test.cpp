@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 #include "tests/e2e/support/E2e.h"
-#include "harness/XInternal.h"
 
 // After the tests' headers: Xlib's macros (None) would clash with GoogleTest's names.
+#include "harness/XInternal.h"
 #include <X11/Xatom.h>
 #include <png.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "common/window/Program.h"
+#include "harness/VirtualDisplay.h"
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
-#include "harness/VirtualDisplay.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>

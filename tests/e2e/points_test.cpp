@@ -64,11 +64,9 @@ class Points : public E2eTest {
 protected:
     XWindow Start()
     {
-        app = &Launch(ZORV6_PATH);
-        WindowInspector windows = Desktop().Windows();
-        const XWindow main = windows.WaitForWindow("Form1");
-        WaitUntil([&] { return windows.ActiveWindow() == main; }, "the window to be active");
-        return main;
+        const Started started = E2eTest::Start(ProgramNamed("zorv6"));
+        app = &started.process;
+        return started.main;
     }
 
     Rect Screen() { return {0, 0, Desktop().Width(), Desktop().Height()}; }

@@ -114,10 +114,8 @@ class AboutClosedWhileDrawing : public E2eTest,
 TEST_P(AboutClosedWhileDrawing, EndsTheProgramAtOnce)
 {
     const Program& program = ProgramNamed(GetParam().program);
-    ChildProcess& app = Launch(program.path);
+    const auto [app, main] = Start(program);
     WindowInspector windows = Desktop().Windows();
-    const XWindow main = windows.WaitForWindow(program.mainCaption);
-    WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
     Desktop().Input().Tap("a");
     const XWindow about = windows.WaitForWindow("About");
     // In front and taking the input before the user's click, as a user would see it.

@@ -163,10 +163,12 @@ TEST_P(ScreenResize, ProgramFollowsTheNewSize)
             "the window maximized on the larger screen again");
         const Rect uncovered{regrown.x + kSmaller.width, regrown.y + menuBar,
                              regrown.width - kSmaller.width, regrown.height - menuBar};
-        const Image shown = screen.WaitUntilStill(uncovered, 500ms);
-        EXPECT_EQ(shown.Count(kBlack), uncovered.width * uncovered.height)
-            << name << ": pixels not black where the window grew back: "
-            << uncovered.width * uncovered.height - shown.Count(kBlack);
+        // Waited for, not read once the screen holds still: on a loaded machine the program
+        // may repaint later than the server shows whatever it had there.
+        const int area = uncovered.width * uncovered.height;
+        screen.WaitUntil(
+            uncovered, [&](const Image& i) { return i.Count(kBlack) == area; },
+            name + ": the part the window grew back black");
         Flood close(nested);
         close.CloseRequest(main);
         close.Sync();

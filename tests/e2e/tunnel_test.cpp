@@ -94,11 +94,9 @@ class Tunnel : public E2eTest {
 protected:
     XWindow Start()
     {
-        app = &Launch(ZORV9_PATH);
-        WindowInspector windows = Desktop().Windows();
-        const XWindow main = windows.WaitForWindow("zorv1");
-        WaitUntil([&] { return windows.ActiveWindow() == main; }, "the window to be active");
-        return main;
+        const Started started = E2eTest::Start(ProgramNamed("zorv9"));
+        app = &started.process;
+        return started.main;
     }
 
     Rect Screen() { return {0, 0, Desktop().Width(), Desktop().Height()}; }

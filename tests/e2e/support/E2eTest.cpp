@@ -45,6 +45,17 @@ ChildProcess& E2eTest::Launch(const std::string& program, std::vector<std::strin
     return *programs.back();
 }
 
+E2eTest::Started E2eTest::Start(const Program& program, std::source_location where)
+{
+    ChildProcess& process = Launch(program.path, {}, where);
+    WindowInspector windows = Desktop(where).Windows();
+    const XWindow main = windows.WaitForWindow(program.mainCaption, DefaultTimeout(), where);
+    WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
+              std::string(program.name) + "'s window to be active and to have the keyboard",
+              DefaultTimeout(), where);
+    return {process, main};
+}
+
 void E2eTest::ReportFailure()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

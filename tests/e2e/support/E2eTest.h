@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/VirtualDisplay.h"
+#include "tests/e2e/support/Programs.h"
 
 namespace e2e {
 
@@ -32,6 +33,16 @@ protected:
                                  std::source_location where = std::source_location::current());
     ChildProcess& Launch(const std::string& program, std::vector<std::string> args = {},
                          std::source_location where = std::source_location::current());
+
+    // A program started from the table, with its main window.
+    struct Started {
+        ChildProcess& process;
+        XWindow main;
+    };
+    // Starts the program and waits until its main window is active and has the keyboard,
+    // without any click: the program asks the window manager for that itself.
+    Started Start(const Program& program,
+                  std::source_location where = std::source_location::current());
 
     void TearDown() override;
 
