@@ -74,6 +74,9 @@ protected:
         // and copying what it drew with the dialog gone.
         Desktop().Input().Chord({"Alt_L", "a"});
         const XWindow about = WaitForAbout(Desktop());
+        // The dialog takes the focus as it opens; asked for the main window before then, the
+        // focus would go back to the dialog and the menu's keys with it.
+        WaitUntil([&] { return windows.ActiveWindow() == about; }, "the About dialog active");
         windows.Activate(main);
         WaitUntil([&] { return windows.ActiveWindow() == main; }, "the main window active");
         CloseWhileCrystalRuns(Desktop(), about);
