@@ -112,6 +112,7 @@ void Canvas::Fill(const PixelRect& rect)
     if (rect.IsEmpty()) {
         return;
     }
+    lastDot_.reset();
     UseForeground(background_);
     XFillRectangle(display_, pixmap_, drawGc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
                    static_cast<unsigned>(rect.height));
@@ -156,6 +157,7 @@ PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
         return Dot(from, pen); // a line of no length leaves its round caps: a dot
     }
     UsePen(pen);
+    lastDot_.reset();
     XDrawLine(display_, pixmap_, drawGc_, a.x, a.y, b.x, b.y);
     return Clipped(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
                    pen.width);
@@ -164,8 +166,16 @@ PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
 PixelRect Canvas::Dot(PointF at, const Pen& pen)
 {
     const DevicePoint centre = ToRoundCentre(at);
-    UseForeground(target_.pixelOf(pen.color));
+    const unsigned long pixel = target_.pixelOf(pen.color);
     const int diameter = std::min(pen.width, largestRadius);
+    // A brush plots the same dot several times over at one pixel.
+    const DrawnDot dot{centre.x, centre.y, std::max(diameter, 1), pixel};
+    const bool repeated = lastDot_ == dot;
+    lastDot_ = dot;
+    if (repeated) {
+        return Clipped(centre.x, centre.y, centre.x, centre.y, dot.diameter);
+    }
+    UseForeground(pixel);
     if (diameter <= 1) {
         XDrawPoint(display_, pixmap_, drawGc_, centre.x, centre.y);
         return Clipped(centre.x, centre.y, centre.x, centre.y, 1);
@@ -215,6 +225,7 @@ PixelRect Canvas::Box(PointF corner1, PointF corner2, const Pen& pen)
         return Dot(corner1, pen);
     }
     UsePen(pen);
+    lastDot_.reset();
     const int left = std::min(a.x, b.x);
     const int top = std::min(a.y, b.y);
     // An outline through both corners, joined round, like four lines between them.
@@ -232,6 +243,7 @@ PixelRect Canvas::Circle(PointF centre, float radius, const Pen& pen)
         return Dot(centre, pen);
     }
     UsePen(pen);
+    lastDot_.reset();
     // The outline passes through the pixels r away from the centre pixel.
     XDrawArc(display_, pixmap_, drawGc_, c.x - r, c.y - r, static_cast<unsigned>(2 * r),
              static_cast<unsigned>(2 * r), 0, fullCircle);

@@ -37,8 +37,8 @@ public:
 
     // Where no window manager runs, the toolkit makes a full-screen window one that window
     // managers never see (override-redirect), and names only the others. Such a window gets
-    // its caption and class here, so that it can be found like any other. One round trip.
-    void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
+    // its caption and class here, so that it can be found like any other.
+    void NameUnmanaged(XResourceId window, const char* caption, const char* className) const;
 
 private:
     void SendToRoot(XResourceId window, XResourceId message, std::array<long, 4> data) const;
