@@ -449,6 +449,9 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
         args.insert(args.end(), {"-screen", "0", size + "x24"});
     }
     args.insert(args.end(), {"-dpi", std::to_string(options.dpi), "-nolisten", "tcp"});
+    if (!nested && !options.framebufferDirectory.empty()) {
+        args.insert(args.end(), {"-fbdir", options.framebufferDirectory});
+    }
     try {
         state->server.emplace(
             serverPath,

@@ -41,6 +41,9 @@ struct DisplayOptions {
     // nested server (Xephyr) shown in a window there, whose screen can change its size
     // (ResizeScreen).
     std::string nestedIn = {};
+    // Xvfb only: its screen kept in a file in this folder (Xvfb_screen0, in XWD format), which
+    // can be read without asking the server.
+    std::string framebufferDirectory = {};
 };
 
 // A private X server (Xvfb, or Xephyr when nested; on a free display number the server picks
