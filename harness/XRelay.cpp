@@ -261,7 +261,7 @@ struct XRelay::State {
             }
             {
                 std::lock_guard lock(mutex);
-                requests.push_back({c.index, c.lastSequence, major, minor, false, at});
+                requests.push_back({c.index, c.lastSequence, major, minor, false, false, at});
             }
             used += length;
         }
@@ -316,12 +316,14 @@ struct XRelay::State {
         }
         std::lock_guard lock(mutex);
         extensions[c.index] = c.extensionNames;
-        if (sequence == c.lastSequence) {
+        const bool waited = sequence == c.lastSequence;
+        if (waited) {
             ++blocking[c.index];
         }
         for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
             if (request->connection == c.index && request->sequence == sequence) {
                 request->replied = true;
+                request->waitedFor = request->waitedFor || waited;
                 break;
             }
         }

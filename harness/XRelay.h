@@ -28,6 +28,7 @@ public:
         int major;              // the opcode
         int minor;              // the second byte: an extension's minor opcode
         bool replied;           // the server sent a reply to it (so the client could wait for it)
+        bool waitedFor;         // its reply was one of BlockingRoundTrips
         double sentAt;          // when the relay read it (steady clock, seconds)
     };
 

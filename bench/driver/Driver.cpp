@@ -6,6 +6,7 @@
 //   bench_driver [--quick] [--bin DIR] [--results FILE]
 //   bench_driver --startup RUNS PROGRAM [ARG...]   start-up times of one program alone
 //   bench_driver --remote-startup RUNS PROGRAM [ARG...]   the same over a 10 ms round trip
+//                (BENCH_LIST_ROUND_TRIPS=1 lists the requests each start waited for)
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -296,6 +297,14 @@ Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double
         start.seconds = NowSeconds() - before;
         if (relay) {
             start.roundTrips = relay->BlockingRoundTrips();
+            if (std::getenv("BENCH_LIST_ROUND_TRIPS") != nullptr) {
+                for (const e2e::XRelay::Request& request : relay->Requests()) {
+                    if (request.connection == 0 && request.waitedFor) {
+                        std::fprintf(stderr, "  waited for %s (#%lu)\n",
+                                     relay->NameOf(request).c_str(), request.sequence);
+                    }
+                }
+            }
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
         start.idleMegabytes = ResidentMegabytes(*program);
