@@ -8,6 +8,7 @@
 #define FL_INTERNALS
 #include <FL/x.H>
 #undef FL_INTERNALS
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <string>
@@ -248,6 +249,12 @@ void DesignWindow::ShowFirst()
     }
     XFlush(fl_display);
     services_.watcher.Add(xid_, *this);
+    if (menuBar_ != nullptr || !controls_.empty()) {
+        // The font library reads its whole configuration the first time a font is looked
+        // up: done now, while the window manager maps the window, rather than after, before
+        // the first draw of its text.
+        fl_font(FL_HELVETICA, textSize_);
+    }
 }
 
 void DesignWindow::Close()
