@@ -309,7 +309,7 @@ Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
         start.idleMegabytes = ResidentMegabytes(*program);
     } else {
-        start.error = "no picture";
+        start.error = "no picture; its errors: " + program->Stderr();
     }
     program->Terminate();
     probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; }, 3.0);
@@ -548,34 +548,55 @@ const std::vector<Program> programs{{"zorv2", true, 1.8, 2.5},
 
 std::string TargetText(double target) { return "≤ " + Format(target, 2) + " × reference"; }
 
-void StartupAndMemoryCase(const Sizes& sizes)
-{
-    Progress("start-up and idle memory, " + std::to_string(sizes.startupRounds) + " rounds");
-    ScreenProbe probe;
+// Each program's and the references' starts, taking turns round by round; the figures of
+// each by its key (the program's name, "reference fullscreen"...).
+struct StartFigures {
     std::map<std::string, std::vector<double>> seconds;
     std::map<std::string, std::vector<double>> megabytes;
+    std::map<std::string, std::vector<double>> roundTrips;
+};
+
+StartFigures StartsInTurn(int rounds, double idleSeconds, double roundTrip, bool emptyWindow,
+                          const std::string& how)
+{
+    ScreenProbe probe;
+    StartFigures figures;
     const auto once = [&](const std::string& key, const std::vector<std::string>& argv) {
-        const Start start = StartOnce(probe, argv, sizes.idleSeconds);
+        const Start start = StartOnce(probe, argv, idleSeconds, roundTrip);
         if (!start.error.empty()) {
-            notes.push_back("start-up of " + key + ": " + start.error);
+            notes.push_back("start-up of " + key + how + ": " + start.error);
             return;
         }
-        seconds[key].push_back(start.seconds);
-        megabytes[key].push_back(start.idleMegabytes);
+        figures.seconds[key].push_back(start.seconds);
+        figures.megabytes[key].push_back(start.idleMegabytes);
+        figures.roundTrips[key].push_back(start.roundTrips);
     };
-    for (int round = 0; round < sizes.startupRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         once("reference fullscreen", {Bin("bench_reference"), "startup", "fullscreen"});
         once("reference maximized", {Bin("bench_reference"), "startup", "maximized"});
-        once("empty window", {Bin("bench_empty_window")});
+        if (emptyWindow) {
+            once("empty window", {Bin("bench_empty_window")});
+        }
         for (const Program& program : programs) {
             once(program.name, {Bin(program.name)});
         }
     }
+    return figures;
+}
+
+std::string ReferenceOf(const Program& program)
+{
+    return program.maximized ? "reference maximized" : "reference fullscreen";
+}
+
+void StartupAndMemoryCase(const Sizes& sizes)
+{
+    Progress("start-up and idle memory, " + std::to_string(sizes.startupRounds) + " rounds");
+    StartFigures figures = StartsInTurn(sizes.startupRounds, sizes.idleSeconds, 0, true, "");
     for (const Program& program : programs) {
-        const std::string reference =
-            program.maximized ? "reference maximized" : "reference fullscreen";
-        const Summary ours = Summarize(seconds[program.name]);
-        const Summary theirs = Summarize(seconds[reference]);
+        const std::string reference = ReferenceOf(program);
+        const Summary ours = Summarize(figures.seconds[program.name]);
+        const Summary theirs = Summarize(figures.seconds[reference]);
         const bool known = ours.count > 0 && theirs.count > 0;
         const double ratio = known ? ours.median / theirs.median : NAN;
         rows.push_back({Format(ratio, 2), TargetText(program.startTarget),
@@ -586,10 +607,10 @@ void StartupAndMemoryCase(const Sizes& sizes)
                         reference.substr(10) + " " + Describe(theirs, 1e3, 1, "ms")});
     }
     rows.push_back({"", "(toolkit alone)", "", "start-up of an empty toolkit window",
-                    Describe(Summarize(seconds["empty window"]), 1e3, 1, "ms"), ""});
-    const Summary empty = Summarize(megabytes["empty window"]);
+                    Describe(Summarize(figures.seconds["empty window"]), 1e3, 1, "ms"), ""});
+    const Summary empty = Summarize(figures.megabytes["empty window"]);
     for (const Program& program : programs) {
-        const Summary ours = Summarize(megabytes[program.name]);
+        const Summary ours = Summarize(figures.megabytes[program.name]);
         rows.push_back({ours.count && empty.count ? Format(ours.median / empty.median, 2) : "n/a",
                         "(against an empty window)", "",
                         "resident size of " + program.name + ", " + Format(sizes.idleSeconds, 1) +
@@ -605,37 +626,19 @@ void RemoteStartupCase(const Sizes& sizes)
 {
     const std::string trip = Format(remoteRoundTripSeconds * 1e3, 0) + " ms round trip";
     Progress("start-up over a " + trip + ", " + std::to_string(sizes.startupRounds) + " rounds");
-    ScreenProbe probe;
-    std::map<std::string, std::vector<double>> seconds;
-    std::map<std::string, std::vector<double>> trips;
-    const auto once = [&](const std::string& key, const std::vector<std::string>& argv) {
-        const Start start = StartOnce(probe, argv, 0.0, remoteRoundTripSeconds);
-        if (!start.error.empty()) {
-            notes.push_back("start-up of " + key + " over a " + trip + ": " + start.error);
-            return;
-        }
-        seconds[key].push_back(start.seconds);
-        trips[key].push_back(start.roundTrips);
-    };
-    for (int round = 0; round < sizes.startupRounds; ++round) {
-        once("reference fullscreen", {Bin("bench_reference"), "startup", "fullscreen"});
-        once("reference maximized", {Bin("bench_reference"), "startup", "maximized"});
-        for (const Program& program : programs) {
-            once(program.name, {Bin(program.name)});
-        }
-    }
+    StartFigures figures =
+        StartsInTurn(sizes.startupRounds, 0, remoteRoundTripSeconds, false, " over a " + trip);
     const auto tripsText = [&](const std::string& key) {
-        const Summary summary = Summarize(trips[key]);
+        const Summary summary = Summarize(figures.roundTrips[key]);
         return summary.count == 0
                    ? std::string()
                    : ", " + Format(summary.median, 0) + " round trips [" + Format(summary.low, 0) +
                          "–" + Format(summary.high, 0) + "]";
     };
     for (const Program& program : programs) {
-        const std::string reference =
-            program.maximized ? "reference maximized" : "reference fullscreen";
-        const Summary ours = Summarize(seconds[program.name]);
-        const Summary theirs = Summarize(seconds[reference]);
+        const std::string reference = ReferenceOf(program);
+        const Summary ours = Summarize(figures.seconds[program.name]);
+        const Summary theirs = Summarize(figures.seconds[reference]);
         const bool known = ours.count > 0 && theirs.count > 0;
         const double ratio = known ? ours.median / theirs.median : NAN;
         const bool targeted = program.remoteTarget > 0;
