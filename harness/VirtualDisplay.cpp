@@ -467,6 +467,9 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
         args.push_back("-noreset");
     }
     args.insert(args.end(), {"-dpi", std::to_string(options.dpi), "-nolisten", "tcp"});
+    if (!nested && !options.framebufferDirectory.empty()) {
+        args.insert(args.end(), {"-fbdir", options.framebufferDirectory});
+    }
     try {
         state->server.emplace(
             serverPath,

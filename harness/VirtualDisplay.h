@@ -46,6 +46,9 @@ struct DisplayOptions {
     // before the window manager starts; none: one screen, one monitor.
     std::vector<Monitor> monitors = {};
     MonitorServer monitorServer = MonitorServer::Xvfb;
+    // Xvfb only: its screen kept in a file in this folder (Xvfb_screen0, in XWD format), which
+    // can be read without asking the server.
+    std::string framebufferDirectory = {};
 };
 
 // A private X server (Xvfb, or Xephyr when nested; on a free display number the server picks

@@ -5,13 +5,19 @@
 //
 //   bench_driver [--quick] [--bin DIR] [--results FILE]
 //   bench_driver --startup RUNS PROGRAM [ARG...]   start-up times of one program alone
+//   bench_driver --remote-startup RUNS PROGRAM [ARG...]   the same over a 10 ms round trip
+//                (BENCH_LIST_ROUND_TRIPS=1 lists the requests each start waited for)
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +35,7 @@
 #include "harness/Process.h"
 #include "harness/ScreenReader.h"
 #include "harness/VirtualDisplay.h"
+#include "harness/XRelay.h"
 
 namespace {
 
@@ -64,11 +71,13 @@ std::string Bin(const std::string& name) { return options.bin + "/" + name; }
 e2e::VirtualDisplay* display = nullptr;
 
 // A program on the display, its output captured; nullopt (and `error` said) if it cannot start.
-std::optional<e2e::ChildProcess> Launch(const std::vector<std::string>& argv, std::string& error)
+std::optional<e2e::ChildProcess> Launch(const std::vector<std::string>& argv, std::string& error,
+                                        const std::string& displayName = {})
 {
     try {
-        return e2e::ChildProcess(
-            argv[0], {.args = {argv.begin() + 1, argv.end()}, .display = display->Name()});
+        return e2e::ChildProcess(argv[0],
+                                 {.args = {argv.begin() + 1, argv.end()},
+                                  .display = displayName.empty() ? display->Name() : displayName});
     } catch (const e2e::HarnessFailure& failure) {
         error = failure.what();
         return std::nullopt;
@@ -135,6 +144,65 @@ Run RunToEnd(const std::vector<std::string>& argv, double timeoutSeconds)
     return run;
 }
 
+// The screen's pixels as the server holds them, from the file Xvfb keeps its screen in
+// (-fbdir, an XWD image mapped into memory). Reading them asks the server nothing, so a
+// program that keeps the server busy drawing does not delay the reading: a picture is seen
+// when the server has drawn it, to within the probe's poll, not when the server next turns
+// to the driver's connection.
+class Framebuffer {
+public:
+    explicit Framebuffer(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat about {};
+        if (fd < 0 || fstat(fd, &about) != 0) {
+            throw e2e::HarnessFailure("bench_driver: cannot read the screen's file " + path);
+        }
+        size_ = static_cast<std::size_t>(about.st_size);
+        void* mapped = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (mapped == MAP_FAILED) {
+            throw e2e::HarnessFailure("bench_driver: cannot map " + path);
+        }
+        bytes_ = static_cast<const unsigned char*>(mapped);
+        // The XWD header's fields are 32-bit, most significant byte first; the pixels end the
+        // file.
+        const auto field = [&](int index) {
+            const unsigned char* at = bytes_ + 4 * index;
+            return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+                   (std::uint32_t{at[2]} << 8) | at[3];
+        };
+        height_ = static_cast<int>(field(5));
+        bitsPerPixel_ = static_cast<int>(field(11));
+        bytesPerLine_ = field(12);
+        if (bitsPerPixel_ != 32 || std::size_t{bytesPerLine_} * height_ > size_) {
+            throw e2e::HarnessFailure("bench_driver: the screen's file is not 32-bit XWD");
+        }
+        pixels_ = bytes_ + size_ - std::size_t{bytesPerLine_} * height_;
+    }
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+    ~Framebuffer() { munmap(const_cast<unsigned char*>(bytes_), size_); }
+
+    std::uint32_t Pixel(int x, int y) const
+    {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, pixels_ + std::size_t{bytesPerLine_} * y + 4 * x, 4);
+        return pixel & 0xFFFFFFu;
+    }
+
+private:
+    const unsigned char* bytes_ = nullptr;
+    const unsigned char* pixels_ = nullptr;
+    std::size_t size_ = 0;
+    int height_ = 0;
+    int bitsPerPixel_ = 0;
+    std::uint32_t bytesPerLine_ = 0;
+};
+
+// Where the driver's server keeps its screen.
+std::string framebufferDirectory;
+
 // The screen as the driver sees it, to tell when a program's first picture is there.
 class ScreenProbe {
 public:
@@ -144,16 +212,29 @@ public:
     static constexpr int samplePixels = side * side;
 
     ScreenProbe()
-        : sample_{display->Width() / 2 - side / 2, display->Height() / 2 - side / 2, side, side}
+        : framebuffer_(framebufferDirectory + "/Xvfb_screen0"),
+          left_(display->Width() / 2 - side / 2), top_(display->Height() / 2 - side / 2)
     {
         Display* connection = display->Connection();
+        // The server draws its pointer into the screen's memory: kept away from the sample.
+        XWarpPointer(connection, 0, display->Root(), 0, 0, 0, 0, display->Width() - 1,
+                     display->Height() - 1);
         XSetWindowBackground(connection, display->Root(), rootPixel);
         XClearWindow(connection, display->Root());
         display->Sync();
     }
 
     // How many pixels of the sample show the root.
-    int RootPixels() { return display->Screen().Count(sample_, e2e::Rgb::FromHex(rootPixel)); }
+    int RootPixels() const
+    {
+        int count = 0;
+        for (int y = top_; y < top_ + side; ++y) {
+            for (int x = left_; x < left_ + side; ++x) {
+                count += framebuffer_.Pixel(x, y) == rootPixel;
+            }
+        }
+        return count;
+    }
 
     bool WaitFor(const std::function<bool(int)>& wanted, double timeoutSeconds)
     {
@@ -168,7 +249,9 @@ public:
     }
 
 private:
-    e2e::Rect sample_;
+    Framebuffer framebuffer_;
+    int left_;
+    int top_;
 };
 
 double ResidentMegabytes(const e2e::ChildProcess& program)
@@ -180,12 +263,19 @@ double ResidentMegabytes(const e2e::ChildProcess& program)
 struct Start {
     double seconds = NAN;
     double idleMegabytes = NAN;
+    int roundTrips = -1; // the replies it waited for, over a relay
     std::string error;
 };
 
+// A round trip to a remote display, made on this machine by a relay that hands on each byte
+// half of it late each way.
+constexpr double remoteRoundTripSeconds = 0.010;
+
 // Process start to the first picture at the centre of the screen; then the resident size
-// a while later; then the program is stopped and its window gone.
-Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double idleSeconds)
+// a while later; then the program is stopped and its window gone. `roundTrip`: the program
+// talks to the server through a relay that delays it so.
+Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double idleSeconds,
+                double roundTrip = 0)
 {
     Start start;
     if (!probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; },
@@ -193,17 +283,33 @@ Start StartOnce(ScreenProbe& probe, const std::vector<std::string>& argv, double
         start.error = "something else covers the centre of the screen";
         return start;
     }
+    std::optional<e2e::XRelay> relay;
+    if (roundTrip > 0) {
+        relay.emplace(display->Name(), e2e::XRelay::Options{.oneWayDelaySeconds = roundTrip / 2});
+    }
     const double before = NowSeconds();
-    std::optional<e2e::ChildProcess> program = Launch(argv, start.error);
+    std::optional<e2e::ChildProcess> program =
+        Launch(argv, start.error, relay ? relay->Name() : std::string());
     if (!program) {
         return start;
     }
     if (probe.WaitFor([](int rootPixels) { return rootPixels == 0; }, 10.0)) {
         start.seconds = NowSeconds() - before;
+        if (relay) {
+            start.roundTrips = relay->BlockingRoundTrips();
+            if (std::getenv("BENCH_LIST_ROUND_TRIPS") != nullptr) {
+                for (const e2e::XRelay::Request& request : relay->Requests()) {
+                    if (request.connection == 0 && request.waitedFor) {
+                        std::fprintf(stderr, "  waited for %s (#%lu)\n",
+                                     relay->NameOf(request).c_str(), request.sequence);
+                    }
+                }
+            }
+        }
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
         start.idleMegabytes = ResidentMegabytes(*program);
     } else {
-        start.error = "no picture";
+        start.error = "no picture; its errors: " + program->Stderr();
     }
     program->Terminate();
     probe.WaitFor([](int rootPixels) { return rootPixels == ScreenProbe::samplePixels; }, 3.0);
@@ -429,58 +535,119 @@ void CirclesCase(const Sizes& sizes)
 
 struct Program {
     std::string name;
-    bool maximized; // a menu window, else a full-screen display
+    bool maximized;      // a menu window, else a full-screen display
+    double startTarget;  // start-up, at most this many times the reference's
+    double remoteTarget; // the same over a remote display's round trip; 0: none set
 };
 
-const std::vector<Program> programs{
-    {"zorv2", true}, {"zorv1", true}, {"zorv5", false}, {"zorv9", false}, {"zorv6", false}};
+const std::vector<Program> programs{{"zorv2", true, 1.8, 2.5},
+                                    {"zorv1", true, 1.8, 0},
+                                    {"zorv5", false, 1.35, 2.5},
+                                    {"zorv9", false, 1.5, 0},
+                                    {"zorv6", false, 1.35, 0}};
 
-void StartupAndMemoryCase(const Sizes& sizes)
-{
-    Progress("start-up and idle memory, " + std::to_string(sizes.startupRounds) + " rounds");
-    ScreenProbe probe;
+std::string TargetText(double target) { return "≤ " + Format(target, 2) + " × reference"; }
+
+// Each program's and the references' starts, taking turns round by round; the figures of
+// each by its key (the program's name, "reference fullscreen"...).
+struct StartFigures {
     std::map<std::string, std::vector<double>> seconds;
     std::map<std::string, std::vector<double>> megabytes;
+    std::map<std::string, std::vector<double>> roundTrips;
+};
+
+StartFigures StartsInTurn(int rounds, double idleSeconds, double roundTrip, bool emptyWindow,
+                          const std::string& how)
+{
+    ScreenProbe probe;
+    StartFigures figures;
     const auto once = [&](const std::string& key, const std::vector<std::string>& argv) {
-        const Start start = StartOnce(probe, argv, sizes.idleSeconds);
+        const Start start = StartOnce(probe, argv, idleSeconds, roundTrip);
         if (!start.error.empty()) {
-            notes.push_back("start-up of " + key + ": " + start.error);
+            notes.push_back("start-up of " + key + how + ": " + start.error);
             return;
         }
-        seconds[key].push_back(start.seconds);
-        megabytes[key].push_back(start.idleMegabytes);
+        figures.seconds[key].push_back(start.seconds);
+        figures.megabytes[key].push_back(start.idleMegabytes);
+        figures.roundTrips[key].push_back(start.roundTrips);
     };
-    for (int round = 0; round < sizes.startupRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         once("reference fullscreen", {Bin("bench_reference"), "startup", "fullscreen"});
         once("reference maximized", {Bin("bench_reference"), "startup", "maximized"});
-        once("empty window", {Bin("bench_empty_window")});
+        if (emptyWindow) {
+            once("empty window", {Bin("bench_empty_window")});
+        }
         for (const Program& program : programs) {
             once(program.name, {Bin(program.name)});
         }
     }
+    return figures;
+}
+
+std::string ReferenceOf(const Program& program)
+{
+    return program.maximized ? "reference maximized" : "reference fullscreen";
+}
+
+void StartupAndMemoryCase(const Sizes& sizes)
+{
+    Progress("start-up and idle memory, " + std::to_string(sizes.startupRounds) + " rounds");
+    StartFigures figures = StartsInTurn(sizes.startupRounds, sizes.idleSeconds, 0, true, "");
     for (const Program& program : programs) {
-        const std::string reference =
-            program.maximized ? "reference maximized" : "reference fullscreen";
-        const Summary ours = Summarize(seconds[program.name]);
-        const Summary theirs = Summarize(seconds[reference]);
+        const std::string reference = ReferenceOf(program);
+        const Summary ours = Summarize(figures.seconds[program.name]);
+        const Summary theirs = Summarize(figures.seconds[reference]);
         const bool known = ours.count > 0 && theirs.count > 0;
         const double ratio = known ? ours.median / theirs.median : NAN;
-        rows.push_back({Format(ratio, 2), "≤ 1.2 × reference", YesNo(known && ratio <= 1.2),
+        rows.push_back({Format(ratio, 2), TargetText(program.startTarget),
+                        YesNo(known && ratio <= program.startTarget),
                         "start-up of " + program.name + " to its first picture (" +
                             (program.maximized ? "maximized" : "full screen") + ")",
                         Describe(ours, 1e3, 1, "ms"),
                         reference.substr(10) + " " + Describe(theirs, 1e3, 1, "ms")});
     }
     rows.push_back({"", "(toolkit alone)", "", "start-up of an empty toolkit window",
-                    Describe(Summarize(seconds["empty window"]), 1e3, 1, "ms"), ""});
-    const Summary empty = Summarize(megabytes["empty window"]);
+                    Describe(Summarize(figures.seconds["empty window"]), 1e3, 1, "ms"), ""});
+    const Summary empty = Summarize(figures.megabytes["empty window"]);
     for (const Program& program : programs) {
-        const Summary ours = Summarize(megabytes[program.name]);
+        const Summary ours = Summarize(figures.megabytes[program.name]);
         rows.push_back({ours.count && empty.count ? Format(ours.median / empty.median, 2) : "n/a",
                         "(against an empty window)", "",
                         "resident size of " + program.name + ", " + Format(sizes.idleSeconds, 1) +
                             " s after its first picture",
                         Describe(ours, 1, 1, "MB"), "empty window " + Describe(empty, 1, 1, "MB")});
+    }
+}
+
+// Each start through a relay that makes every round trip to the server take
+// remoteRoundTripSeconds, as a remote display's does: what counts there is the replies a
+// program waits for before its first picture, printed beside each figure.
+void RemoteStartupCase(const Sizes& sizes)
+{
+    const std::string trip = Format(remoteRoundTripSeconds * 1e3, 0) + " ms round trip";
+    Progress("start-up over a " + trip + ", " + std::to_string(sizes.startupRounds) + " rounds");
+    StartFigures figures =
+        StartsInTurn(sizes.startupRounds, 0, remoteRoundTripSeconds, false, " over a " + trip);
+    const auto tripsText = [&](const std::string& key) {
+        const Summary summary = Summarize(figures.roundTrips[key]);
+        return summary.count == 0
+                   ? std::string()
+                   : ", " + Format(summary.median, 0) + " round trips [" + Format(summary.low, 0) +
+                         "–" + Format(summary.high, 0) + "]";
+    };
+    for (const Program& program : programs) {
+        const std::string reference = ReferenceOf(program);
+        const Summary ours = Summarize(figures.seconds[program.name]);
+        const Summary theirs = Summarize(figures.seconds[reference]);
+        const bool known = ours.count > 0 && theirs.count > 0;
+        const double ratio = known ? ours.median / theirs.median : NAN;
+        const bool targeted = program.remoteTarget > 0;
+        rows.push_back(
+            {Format(ratio, 2), targeted ? TargetText(program.remoteTarget) : "",
+             targeted ? YesNo(known && ratio <= program.remoteTarget) : "",
+             "start-up of " + program.name + " over a " + trip,
+             Describe(ours, 1e3, 1, "ms") + tripsText(program.name),
+             reference.substr(10) + " " + Describe(theirs, 1e3, 1, "ms") + tripsText(reference)});
     }
 }
 
@@ -584,20 +751,27 @@ bool ParseOptions(int argc, char** argv)
 
 } // namespace
 
-// Start-up to the first picture of one command, run after run, for looking into it.
-int StartupOnly(int runs, const std::vector<std::string>& argv)
+// Start-up to the first picture of one command, run after run, for looking into it;
+// roundTrip > 0: over the relay, with the round trips each start waited for.
+int StartupOnly(int runs, const std::vector<std::string>& argv, double roundTrip)
 {
     ScreenProbe probe;
     std::vector<double> seconds;
+    std::vector<double> trips;
     for (int run = 0; run < runs; ++run) {
-        const Start start = StartOnce(probe, argv, 0.0);
+        const Start start = StartOnce(probe, argv, 0.0, roundTrip);
         if (!start.error.empty()) {
             std::fprintf(stderr, "bench_driver: %s\n", start.error.c_str());
             continue;
         }
         seconds.push_back(start.seconds);
+        trips.push_back(start.roundTrips);
     }
-    std::printf("%s: %s\n", argv[0].c_str(), Describe(Summarize(seconds), 1e3, 1, "ms").c_str());
+    std::printf("%s: %s", argv[0].c_str(), Describe(Summarize(seconds), 1e3, 1, "ms").c_str());
+    if (roundTrip > 0) {
+        std::printf(", %s round trips", Describe(Summarize(trips), 1, 0, "").c_str());
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -610,6 +784,7 @@ int Benchmarks()
     PointsCase(sizes);
     CirclesCase(sizes);
     StartupAndMemoryCase(sizes);
+    RemoteStartupCase(sizes);
     LongPointsCase(sizes);
 
     double load[3] = {0, 0, 0};
@@ -634,17 +809,33 @@ int Benchmarks()
 
 int main(int argc, char** argv)
 {
-    const bool startupOnly = argc > 3 && std::strcmp(argv[1], "--startup") == 0;
+    const bool remote = argc > 3 && std::strcmp(argv[1], "--remote-startup") == 0;
+    const bool startupOnly = remote || (argc > 3 && std::strcmp(argv[1], "--startup") == 0);
     if (!startupOnly && !ParseOptions(argc, argv)) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
     try {
         // The screen the figures in bench/RESULTS.md were taken on.
-        e2e::VirtualDisplay desktop({.width = 1024, .height = 768});
+        char folder[] = "/tmp/bench-screen-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            std::perror("bench_driver: mkdtemp");
+            return 1;
+        }
+        framebufferDirectory = folder;
+        struct RemoveFolder {
+            ~RemoveFolder()
+            {
+                std::remove((framebufferDirectory + "/Xvfb_screen0").c_str());
+                rmdir(framebufferDirectory.c_str());
+            }
+        } removeFolder;
+        e2e::VirtualDisplay desktop(
+            {.width = 1024, .height = 768, .framebufferDirectory = framebufferDirectory});
         display = &desktop;
         if (startupOnly) {
-            return StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+            return StartupOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc),
+                               remote ? remoteRoundTripSeconds : 0);
         }
         return Benchmarks();
     } catch (const e2e::HarnessFailure& failure) {

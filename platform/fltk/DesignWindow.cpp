@@ -4,7 +4,11 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Bar.H>
+// The toolkit's window internals, for its EWMH check (ShowFirst).
+#define FL_INTERNALS
 #include <FL/x.H>
+#undef FL_INTERNALS
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <optional>
@@ -237,10 +241,18 @@ void DesignWindow::ShowOrRaise()
 
 void DesignWindow::ShowFirst()
 {
+    // What the toolkit sets up lazily as its first window maps asks the server and waits for
+    // the answers: its screens and whether a window manager speaks EWMH. Asked here first,
+    // so that nothing waits for a reply while the server is held below, when every other
+    // client, the window manager included, waits with it.
+    Fl::screen_count();
+    // Without such a window manager the toolkit makes a full-screen window override-redirect,
+    // one that no window manager sees, and leaves it unnamed.
+    const bool unmanaged = fullscreen_active() && !Fl_X::ewmh_supported();
     // The toolkit maps the window as it makes it, so the start states follow the map
     // request. The server is held for this program from before the one to after the other:
     // a busy server could otherwise let the window manager take the window on in between,
-    // without its states. Nothing here waits for another program.
+    // without its states. Nothing here waits for another program or for the server.
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
@@ -258,12 +270,18 @@ void DesignWindow::ShowFirst()
             services_.hints.SetOwner(xid_, owner_);
         }
     }
-    if (settings_.border == Border::Borderless) {
-        services_.hints.NameIfUnmanaged(xid_, label(), xclass());
-    }
     XUngrabServer(fl_display);
+    if (unmanaged) {
+        services_.hints.NameUnmanaged(xid_, label(), xclass());
+    }
     XFlush(fl_display);
     services_.watcher.Add(xid_, *this);
+    if (menuBar_ != nullptr || !controls_.empty()) {
+        // The font library reads its whole configuration the first time a font is looked
+        // up: done now, while the window manager maps the window, rather than after, before
+        // the first draw of its text.
+        fl_font(FL_HELVETICA, textSize_);
+    }
 }
 
 void DesignWindow::Close()

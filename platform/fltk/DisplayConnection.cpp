@@ -67,11 +67,19 @@ const char* const startAtoms[] = {
 
 } // namespace
 
+// The toolkit opens an input method as it opens the display, whatever the program: Xlib's
+// locale database and compose table parsed, and a font set asked of the server for its
+// status area, five round trips and most of a start's work (bench/RESULTS.md). The programs
+// only need to know whether a key types a character, which its keysym tells in any locale
+// (TypedCharacter). So the toolkit's call finds no input method, and reads keys without one.
+static void IgnoreWarning(const char*, ...) {}
+
+extern "C" XIM XOpenIM(Display*, struct _XrmHashBucketRec*, char*, char*) { return nullptr; }
+
 Display* OpenDisplay(const char* programName)
 {
     program = programName;
-    // Typed text comes in the user's encoding, as the toolkit expects. The input method's
-    // modifiers are set where it opens (OpenToolkitDisplay).
+    // The toolkit's text and its fonts follow the user's encoding.
     std::setlocale(LC_CTYPE, "");
     XSetErrorHandler(&OnRefusedRequest);
     Display* display = XOpenDisplay(nullptr);
@@ -103,17 +111,12 @@ bool OpenToolkitDisplay(const char* programName)
     Atom atoms[std::size(startAtoms)];
     XInternAtoms(display, const_cast<char**>(startAtoms), static_cast<int>(std::size(startAtoms)),
                  False, atoms);
-    // The toolkit opens its input method here. In a UTF-8 locale that parses the locale's
-    // whole compose table and has the server open a font for every character set of the
-    // locale, at every start; in the C locale it does neither (bench/RESULTS.md, change 3).
-    // Keys still give the same text (it comes from their keysyms, in UTF-8); only compose
-    // sequences that make a character outside Latin-1 no longer compose, and no program
-    // reads characters.
-    const std::string userLocale = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "C");
-    XSetLocaleModifiers("");
+    // The toolkit would open an input method here; it gets none (XOpenIM above), and would
+    // warn of that on standard error.
+    const auto warning = Fl::warning;
+    Fl::warning = &IgnoreWarning;
     fl_open_display(display);
-    std::setlocale(LC_CTYPE, userLocale.c_str());
+    Fl::warning = warning;
     Fl_Window::default_xclass(programName);
     return true;
 }

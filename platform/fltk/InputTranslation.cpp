@@ -2,11 +2,19 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_utf8.h>
+#include <FL/x.H>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "common/window/Platform.h"
 #include "platform/rules/KeyCodes.h"
 
 namespace {
+
+// The dead keys' keysyms run from XK_dead_grave to here (the last of them,
+// XK_dead_longsolidusoverlay).
+constexpr KeySym deadKeysEnd = 0xfe93;
 
 struct BitOf {
     int toolkit;
@@ -52,11 +60,30 @@ int PressedKeyCode() { return KeyCodeFromKeySymbol(static_cast<unsigned>(Fl::eve
 
 int TypedCharacter()
 {
-    if (Fl::event_length() <= 0) {
+    KeySym symbol = NoSymbol;
+    if (fl_xevent != nullptr && fl_xevent->type == KeyPress) {
+        XKeyEvent key = fl_xevent->xkey;
+        char ignored[8];
+        XLookupString(&key, ignored, sizeof ignored, &symbol, nullptr);
+    }
+    // A dead key alone types nothing yet, though the toolkit and the keysym library both
+    // give it the character it adds to the next key.
+    if (symbol >= XK_dead_grave && symbol <= deadKeysEnd) {
         return -1;
     }
-    const char* text = Fl::event_text();
-    int length = 0;
-    const unsigned character = fl_utf8decode(text, text + Fl::event_length(), &length);
+    unsigned character = 0;
+    if (Fl::event_length() > 0) {
+        const char* text = Fl::event_text();
+        int length = 0;
+        character = fl_utf8decode(text, text + Fl::event_length(), &length);
+    } else {
+        // Without an input method (DisplayConnection) the toolkit gives text for the Latin
+        // keysyms only; any other that stands for a character (Cyrillic, Greek, the euro)
+        // types it all the same, in every locale.
+        character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(symbol));
+    }
+    if (character == 0) {
+        return -1;
+    }
     return static_cast<int>(character & 0xFFFFu);
 }

@@ -108,6 +108,7 @@ XResourceId Canvas::CreatePixmap(int width, int height)
 bool Canvas::Reallocate(int keptWidth, int keptHeight)
 {
     asked_ = true;
+    lastDot_.reset(); // the surface drawn on may change
     const PictureSize shown{width_, height_};
     PictureSize wanted = PictureFor({capacityWidth_, capacityHeight_}, shown);
     Pixmap grown = CreatePixmap(wanted.width, wanted.height);
@@ -216,6 +217,7 @@ void Canvas::Fill(const Surface& surface, const PixelRect& rect)
     if (rect.IsEmpty() || surface.drawable == 0) {
         return;
     }
+    lastDot_.reset();
     UseForeground(background_);
     XFillRectangle(display_, surface.drawable, drawGc_, surface.x + rect.x, surface.y + rect.y,
                    static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
@@ -259,6 +261,7 @@ PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
     if (a.x == b.x && a.y == b.y) {
         return Dot(from, pen); // a line of no length leaves its round caps: a dot
     }
+    lastDot_.reset();
     const Surface surface = Target();
     if (surface.drawable != 0) {
         UsePen(pen);
@@ -272,12 +275,17 @@ PixelRect Canvas::Line(PointF from, PointF to, const Pen& pen)
 PixelRect Canvas::Dot(PointF at, const Pen& pen)
 {
     const DevicePoint centre = ToRoundCentre(at);
+    const unsigned long pixel = target_.pixelOf(pen.color);
     const int diameter = std::min(pen.width, largestRadius);
+    // A brush plots the same dot several times over at one pixel.
+    const DrawnDot dot{centre.x, centre.y, std::max(diameter, 1), pixel};
     const Surface surface = Target();
-    if (surface.drawable == 0) {
-        return Clipped(centre.x, centre.y, centre.x, centre.y, std::max(diameter, 1));
+    const bool repeated = surface.drawable != 0 && lastDot_ == dot;
+    lastDot_ = surface.drawable != 0 ? std::optional(dot) : std::nullopt;
+    if (repeated || surface.drawable == 0) {
+        return Clipped(centre.x, centre.y, centre.x, centre.y, dot.diameter);
     }
-    UseForeground(target_.pixelOf(pen.color));
+    UseForeground(pixel);
     if (diameter <= 1) {
         XDrawPoint(display_, surface.drawable, drawGc_, surface.x + centre.x, surface.y + centre.y);
         return Clipped(centre.x, centre.y, centre.x, centre.y, 1);
@@ -326,6 +334,7 @@ PixelRect Canvas::Box(PointF corner1, PointF corner2, const Pen& pen)
     if (a.x == b.x && a.y == b.y) {
         return Dot(corner1, pen);
     }
+    lastDot_.reset();
     const int left = std::min(a.x, b.x);
     const int top = std::min(a.y, b.y);
     const Surface surface = Target();
@@ -346,6 +355,7 @@ PixelRect Canvas::Circle(PointF centre, float radius, const Pen& pen)
     if (r == 0) {
         return Dot(centre, pen);
     }
+    lastDot_.reset();
     const Surface surface = Target();
     if (surface.drawable != 0) {
         UsePen(pen);
@@ -374,7 +384,8 @@ void Canvas::CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y)
     copyClipped_ = clip != nullptr;
     if (pixmap_ == 0) {
         // Nothing kept: what is repainted shows the background, and the whole area is then
-        // as the program drew it since.
+        // as the program drew it since. A dot drawn again after this is drawn anew.
+        lastDot_.reset();
         XFillRectangle(display_, window, copyGc_, x, y, static_cast<unsigned>(width_),
                        static_cast<unsigned>(height_));
         paintedWidth_ = width_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "common/window/Platform.h"
@@ -107,4 +108,14 @@ private:
     int clipY_ = 0;
     bool copyClipped_ = false;
     std::map<int, std::vector<PixelRect>> dotShapes_;
+    // The dot drawn last, while nothing else has been drawn since: the same dot again would
+    // change no pixel, so it is not sent.
+    struct DrawnDot {
+        int x;
+        int y;
+        int diameter;
+        unsigned long pixel;
+        bool operator==(const DrawnDot&) const = default;
+    };
+    std::optional<DrawnDot> lastDot_;
 };

@@ -161,13 +161,9 @@ void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
     SendToRoot(window, activeWindow_, {sourcePager, static_cast<long>(time), 0, 0});
 }
 
-void WindowManagerHints::NameIfUnmanaged(XResourceId window, const char* caption,
-                                         const char* className) const
+void WindowManagerHints::NameUnmanaged(XResourceId window, const char* caption,
+                                       const char* className) const
 {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) == 0 || !attributes.override_redirect) {
-        return;
-    }
     XStoreName(display_, window, caption);
     XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False),
                     XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,

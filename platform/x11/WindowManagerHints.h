@@ -49,8 +49,8 @@ public:
 
     // Where no window manager runs, the toolkit makes a full-screen window one that window
     // managers never see (override-redirect), and names only the others. Such a window gets
-    // its caption and class here, so that it can be found like any other. One round trip.
-    void NameIfUnmanaged(XResourceId window, const char* caption, const char* className) const;
+    // its caption and class here, so that it can be found like any other.
+    void NameUnmanaged(XResourceId window, const char* caption, const char* className) const;
 
     // Mapped again after the window manager minimized it, which takes it out of that state,
     // and raised.

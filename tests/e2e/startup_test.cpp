@@ -1,0 +1,113 @@
+// What each program asks of the X server, read on the wire by a relay between the program and
+// the server: nothing waited for while the server is held for the program alone, and one
+// request for one mark of the brush.
+
+#include "tests/e2e/support/E2e.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/XRelay.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kGrabServer = 36;
+constexpr int kUngrabServer = 37;
+constexpr int kMapWindow = 8;
+constexpr int kPolyPoint = 64;
+constexpr int kPolyFillRectangle = 70;
+constexpr int kPolyFillArc = 71;
+
+std::vector<XRelay::Request> OfConnection(const std::vector<XRelay::Request>& requests,
+                                          int connection)
+{
+    std::vector<XRelay::Request> of;
+    std::copy_if(requests.begin(), requests.end(), std::back_inserter(of),
+                 [&](const XRelay::Request& r) { return r.connection == connection; });
+    return of;
+}
+
+class StartOverRelay : public E2eTest, public testing::WithParamInterface<Program> {};
+
+// While a program holds the server every other client waits, the window manager included: a
+// reply waited for then stalls the whole display for a round trip.
+TEST_P(StartOverRelay, WaitsForNoReplyWhileItHoldsTheServer)
+{
+    const Program& program = GetParam();
+    XRelay relay(Desktop().Name(), {});
+    ChildProcess app(program.path, {.display = relay.Name()});
+    Desktop().Windows().WaitForWindow(program.mainCaption);
+    std::this_thread::sleep_for(Scaled(300ms)); // its first activation and drawing too
+
+    const std::vector<XRelay::Request> requests = OfConnection(relay.Requests(), 0);
+    ASSERT_TRUE(std::any_of(requests.begin(), requests.end(), [](const XRelay::Request& r) {
+        return r.major == kMapWindow;
+    })) << "the relay saw no MapWindow of the program's";
+    std::ostringstream waited;
+    int held = 0;
+    for (const XRelay::Request& request : requests) {
+        if (request.major == kGrabServer) {
+            ++held;
+        } else if (request.major == kUngrabServer) {
+            held = std::max(held - 1, 0);
+        } else if (held > 0 && request.replied) {
+            waited << " " << relay.NameOf(request) << " (#" << request.sequence << ")";
+        }
+    }
+    EXPECT_EQ(held, 0) << "the server is still held";
+    EXPECT_EQ(waited.str(), "") << "replies asked for while the server was held";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachProgram, StartOverRelay, testing::ValuesIn(AllPrograms()),
+                         ProgramTestName);
+
+class PaintOverRelay : public E2eTest {};
+
+// A mark is seven plots of the pen at one pixel: the same dot, sent once.
+TEST_F(PaintOverRelay, EachMarkIsOneFillRequest)
+{
+    const Program& paint = ProgramNamed("zorv2");
+    XRelay relay(Desktop().Name(), {});
+    ChildProcess app(paint.path, {.display = relay.Name()});
+    WindowInspector windows = Desktop().Windows();
+    const XWindow main = windows.WaitForWindow(paint.mainCaption);
+    const Rect client = windows.WaitUntil(
+        main, [](const Rect& r) { return r.width > 400 && r.height > 300; }, "maximized");
+    const Point start{client.x + 100, client.y + 100};
+    InputDriver input = Desktop().Input();
+    input.MoveTo(start);
+    Desktop().Screen().WaitUntilStill(client);
+
+    const auto drawn = [&] {
+        int count = 0;
+        for (const XRelay::Request& r : OfConnection(relay.Requests(), 0)) {
+            count +=
+                r.major == kPolyFillRectangle || r.major == kPolyPoint || r.major == kPolyFillArc;
+        }
+        return count;
+    };
+    const int before = drawn();
+    constexpr int kMarks = 4;
+    input.Press();
+    for (int mark = 1; mark <= kMarks; ++mark) {
+        std::this_thread::sleep_for(Scaled(60ms)); // moves in one burst would merge
+        input.MoveTo({start.x + 20 * mark, start.y});
+    }
+    input.Release();
+    const Point last{start.x + 20 * kMarks, start.y};
+    Desktop().Screen().WaitUntil(
+        {last.x, last.y, 1, 1},
+        [](const Image& i) {
+            return i.At(0, 0) != Rgb{0, 0, 0};
+        },
+        "the last mark on the screen");
+    Desktop().Screen().WaitUntilStill(client);
+    EXPECT_EQ(drawn() - before, kMarks);
+}
+
+} // namespace
