@@ -646,6 +646,7 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     Windows().WaitUntil(
         main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; }, "the maximized size");
 
+    const Placement maximized = Windows().PlacementWhenStill(main);
     Windows().RequestMaximized(main, false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
@@ -655,6 +656,8 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
         main, [&](const Rect& r) { return r.Dimensions() == kMenuClient; }, "the design size");
     const Rect restored = Windows().WaitUntilStill(main);
     EXPECT_EQ(restored.Dimensions(), kMenuClient);
+    EXPECT_TRUE(StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
+                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
     EXPECT_TRUE(workArea.Contains(Windows().FrameGeometry(main)))
         << "frame " << Windows().FrameGeometry(main) << " in work area " << workArea;
 
