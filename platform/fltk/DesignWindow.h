@@ -78,6 +78,7 @@ private:
     void BecameActive() override;
     void CloseRequestedDuringGrab() override;
     void OriginSeen(int x, int y) override;
+    void FrontTakenAway() override;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);

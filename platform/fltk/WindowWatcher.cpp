@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 
 WindowWatcher::WindowWatcher() { Fl::add_system_handler(&WindowWatcher::OnEvent, this); }
 
@@ -18,6 +19,19 @@ void WindowWatcher::Remove(XResourceId window)
 {
     std::erase_if(entries_, [&](const Entry& entry) { return entry.window == window; });
 }
+
+namespace {
+
+FrontRequest::Milliseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void WindowWatcher::FrontRequested(XResourceId window) { front_.Requested(window, Now()); }
 
 WindowWatcher::Entry* WindowWatcher::Find(XResourceId window)
 {
@@ -62,13 +76,23 @@ void WindowWatcher::Handle(const XEvent& event)
             event.xfocus.detail == NotifyPointer) {
             break;
         }
-        if (Entry* entry = Find(event.xfocus.window);
-            entry != nullptr && activation_.FocusMovedTo(entry->window)) {
-            entry->watched->BecameActive();
+        if (Entry* entry = Find(event.xfocus.window)) {
+            if (Entry* again = Find(front_.FocusMovedTo(entry->window, Now()))) {
+                again->watched->FrontTakenAway();
+            }
+            if (activation_.FocusMovedTo(entry->window)) {
+                entry->watched->BecameActive();
+            }
         }
         break;
-    case KeyPress: SeeOrigin(event.xkey); break;
-    case ButtonPress: SeeOrigin(event.xbutton); break;
+    case KeyPress:
+        front_.InputSeen();
+        SeeOrigin(event.xkey);
+        break;
+    case ButtonPress:
+        front_.InputSeen();
+        SeeOrigin(event.xbutton);
+        break;
     case EnterNotify: SeeOrigin(event.xcrossing); break;
     case ClientMessage:
         if (Fl::grab() != nullptr && IsDeleteRequest(event)) {

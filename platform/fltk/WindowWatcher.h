@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/fltk/ActivationRule.h"
+#include "platform/fltk/FrontRequest.h"
 #include "platform/fltk/XTypes.h"
 
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
@@ -23,6 +24,9 @@ public:
         // manager that moves its frame without telling the window (weston's) leaves the
         // toolkit with an old position, and the dropdowns open where the window was.
         virtual void OriginSeen(int x, int y) = 0;
+        // The window was asked to the front, and the window manager gave the focus to
+        // another window of the program right after (see FrontRequest).
+        virtual void FrontTakenAway() = 0;
 
     protected:
         ~Watched() = default;
@@ -35,6 +39,8 @@ public:
 
     void Add(XResourceId window, Watched& watched);
     void Remove(XResourceId window);
+    // The window has just been asked to the front.
+    void FrontRequested(XResourceId window);
 
 private:
     struct Entry {
@@ -53,4 +59,5 @@ private:
 
     std::vector<Entry> entries_;
     ActivationRule activation_;
+    FrontRequest front_;
 };
