@@ -26,6 +26,15 @@ std::ostream& operator<<(std::ostream& out, const Rect& r)
     return out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
 }
 
+std::ostream& operator<<(std::ostream& out, const Placement& p)
+{
+    out << "client " << p.client << ", frame " << p.frame << ", states {";
+    for (const std::string& state : p.states) {
+        out << " " << state;
+    }
+    return out << " }";
+}
+
 namespace {
 
 std::string Hex(XWindow window)
@@ -538,6 +547,11 @@ void WindowInspector::Activate(XWindow window) const
     SendToRoot(window, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
 }
 
+void WindowInspector::Minimize(XWindow window) const
+{
+    SendToRoot(window, "WM_CHANGE_STATE", {IconicState, 0, 0, 0, 0});
+}
+
 void WindowInspector::RequestMaximized(XWindow window, bool maximized) const
 {
     SendToRoot(window, "_NET_WM_STATE",
@@ -596,6 +610,32 @@ Rect WindowInspector::WaitUntilStill(XWindow window, Duration quiet, Duration ti
         },
         "window " + Hex(window) + " to stay in place for " + std::to_string(quiet.count()) + " ms",
         timeout, [&] { return "; last geometry " + Describe(last); }, where);
+    return last;
+}
+
+Placement WindowInspector::PlacementWhenStill(XWindow window, std::source_location where) const
+{
+    // The states count too: a window manager may add one before it moves the window for it.
+    const auto now = [&] {
+        return Placement{Geometry(window, where), FrameGeometry(window, where), States(window)};
+    };
+    Placement last = now();
+    auto unchangedSince = std::chrono::steady_clock::now();
+    e2e::WaitUntil(
+        [&] {
+            if (Placement seen = now(); seen != last) {
+                last = std::move(seen);
+                unchangedSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - unchangedSince >= Scaled(300ms);
+        },
+        "window " + Hex(window) + " to hold still", DefaultTimeout(),
+        [&] {
+            std::ostringstream out;
+            out << "; last " << last;
+            return out.str();
+        },
+        where);
     return last;
 }
 

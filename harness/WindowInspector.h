@@ -66,6 +66,17 @@ struct WindowClass {
     bool operator==(const WindowClass&) const = default;
 };
 
+// Where a window is and what the window manager holds of it at one moment: to compare a
+// window with itself before and after a minimize or a restore.
+struct Placement {
+    Rect client;
+    Rect frame;
+    std::set<std::string> states; // _NET_WM_STATE atom names
+    bool operator==(const Placement&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement& p);
+
 // What the window manager and the X server know about windows on a VirtualDisplay, and the
 // requests a user makes through the window manager (close, maximize, resize, activate).
 // "Client" means a program's own top-level window (under openbox it sits inside a frame).
@@ -121,6 +132,10 @@ public:
     std::set<std::string> AtomNames(XWindow window, const std::string& property) const;
     std::set<std::string> States(XWindow window) const; // _NET_WM_STATE atom names
     bool HasState(XWindow window, const std::string& state) const;
+    // Once the window has held still (see WaitUntilStill).
+    Placement
+    PlacementWhenStill(XWindow window,
+                       std::source_location where = std::source_location::current()) const;
     SizeHints NormalHints(XWindow window) const;
     std::optional<MotifHints> Motif(XWindow window) const;
     std::optional<WindowClass> Class(XWindow window) const;
@@ -138,6 +153,8 @@ public:
     // _NET_ACTIVE_WINDOW: raises and focuses. openbox does not focus a newly mapped
     // SKIP_TASKBAR window by itself, so keys reach one only after this.
     void Activate(XWindow window) const;
+    // WM_CHANGE_STATE to IconicState (ICCCM), as a title bar's minimize button asks.
+    void Minimize(XWindow window) const;
     void RequestMaximized(XWindow window, bool maximized) const;
     void RequestFullscreen(XWindow window, bool fullscreen) const;
     void RequestGeometry(XWindow window, Rect rect) const; // _NET_MOVERESIZE_WINDOW

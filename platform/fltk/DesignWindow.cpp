@@ -236,7 +236,11 @@ void DesignWindow::ShowOrRaise()
         return;
     }
     show(); // maps it again if it was minimized, and raises it
-    services_.hints.Activate(xid_, fl_event_time);
+    // Asked with no time of the click's: a window manager that acts on the same click late
+    // (mutter under load) gives the clicked window the focus at a later time of its own,
+    // and would refuse a request that carries an earlier one.
+    services_.hints.Activate(xid_, 0);
+    services_.watcher.FrontRequested(xid_);
 }
 
 void DesignWindow::ShowFirst()
@@ -384,6 +388,8 @@ void DesignWindow::Remapped()
 {
     area_->Erase(); // minimized and restored: repainted, so erased
 }
+
+void DesignWindow::FrontTakenAway() { services_.hints.Activate(xid_, 0); }
 
 void DesignWindow::BecameActive()
 {

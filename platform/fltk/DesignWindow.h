@@ -91,6 +91,7 @@ private:
     void OriginSeen(int x, int y) override;
     void Minimized() override;
     void FullScreenLeft() override;
+    void FrontTakenAway() override;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);

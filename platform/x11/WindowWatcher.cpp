@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 void WindowWatcher::Add(XResourceId window, Watched& watched)
@@ -16,6 +17,19 @@ void WindowWatcher::Remove(XResourceId window)
 {
     std::erase_if(entries_, [&](const Entry& entry) { return entry.window == window; });
 }
+
+namespace {
+
+FrontRequest::Milliseconds Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void WindowWatcher::FrontRequested(XResourceId window) { front_.Requested(window, Now()); }
 
 WindowWatcher::Entry* WindowWatcher::Find(XResourceId window)
 {
@@ -54,13 +68,23 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
             event.xfocus.detail == NotifyPointer) {
             break;
         }
-        if (Entry* entry = Find(event.xfocus.window);
-            entry != nullptr && activation_.FocusMovedTo(entry->window)) {
-            entry->watched->BecameActive();
+        if (Entry* entry = Find(event.xfocus.window)) {
+            if (Entry* again = Find(front_.FocusMovedTo(entry->window, Now()))) {
+                again->watched->FrontTakenAway();
+            }
+            if (activation_.FocusMovedTo(entry->window)) {
+                entry->watched->BecameActive();
+            }
         }
         break;
-    case KeyPress: SeeOrigin(event.xkey); break;
-    case ButtonPress: SeeOrigin(event.xbutton); break;
+    case KeyPress:
+        front_.InputSeen();
+        SeeOrigin(event.xkey);
+        break;
+    case ButtonPress:
+        front_.InputSeen();
+        SeeOrigin(event.xbutton);
+        break;
     case EnterNotify: SeeOrigin(event.xcrossing); break;
     case PropertyNotify:
         if (Entry* entry = Find(event.xproperty.window)) {

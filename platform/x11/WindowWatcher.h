@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/rules/ActivationRule.h"
+#include "platform/rules/FrontRequest.h"
 #include "platform/x11/XTypes.h"
 
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
@@ -28,6 +29,9 @@ public:
         virtual void Minimized() = 0;
         // The window manager took the window out of full screen.
         virtual void FullScreenLeft() = 0;
+        // The window was asked to the front, and the window manager gave the focus to
+        // another window of the program right after (see FrontRequest).
+        virtual void FrontTakenAway() = 0;
 
     protected:
         ~Watched() = default;
@@ -39,6 +43,8 @@ public:
 
     void Add(XResourceId window, Watched& watched);
     void Remove(XResourceId window);
+    // The window has just been asked to the front.
+    void FrontRequested(XResourceId window);
 
     // Every X event the program reads, before the toolkit handles it. menuHasGrab: a
     // dropdown menu holds the pointer now.
@@ -61,4 +67,5 @@ private:
 
     std::vector<Entry> entries_;
     ActivationRule activation_;
+    FrontRequest front_;
 };

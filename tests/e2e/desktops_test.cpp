@@ -38,6 +38,8 @@ constexpr Size kMenuClient{4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel + kMenuB
 constexpr Size kAboutClient{4680 / kTwipsPerPixel, 2160 / kTwipsPerPixel};
 constexpr Point kOkButtonCentre{(1920 + 855 / 2) / kTwipsPerPixel,
                                 (1440 + 375 / 2) / kTwipsPerPixel};
+constexpr Rect kOkButton{1920 / kTwipsPerPixel, 1440 / kTwipsPerPixel, 855 / kTwipsPerPixel,
+                         375 / kTwipsPerPixel};
 
 struct Program {
     std::string label;
@@ -580,7 +582,32 @@ protected:
             Input().Chord({"Alt_L", "o"});
             return;
         }
-        Input().ClickAt(dialog, kOkButtonCentre);
+        // Held until the button shows it down. mutter may keep a press that comes right after
+        // it moved the focus (its grab for click-to-focus not yet dropped from the window), and
+        // the program never sees it: the user then presses again.
+        const Rect client = Windows().Geometry(dialog);
+        const Rect button{client.x + kOkButton.x, client.y + kOkButton.y, kOkButton.width,
+                          kOkButton.height};
+        Input().MoveTo(dialog, kOkButtonCentre);
+        WaitUntil(
+            [&] {
+                // Once the button holds still: it draws its focus mark as the dialog takes
+                // the focus.
+                const Image up = Screen().WaitUntilStill(button, 300ms);
+                Input().Press();
+                bool down = false;
+                const auto until = std::chrono::steady_clock::now() + Scaled(1s);
+                while (!down && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(kPollInterval);
+                    down = !Difference(Screen().Grab(button), up).empty();
+                }
+                if (!down) {
+                    Input().Release();
+                }
+                return down;
+            },
+            "the OK button to go down");
+        Input().Release();
     }
 
     void ExpectCleanExit(ChildProcess& app)
@@ -646,6 +673,7 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     Windows().WaitUntil(
         main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; }, "the maximized size");
 
+    const Placement maximized = Windows().PlacementWhenStill(main);
     Windows().RequestMaximized(main, false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
     Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
@@ -655,6 +683,8 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
         main, [&](const Rect& r) { return r.Dimensions() == kMenuClient; }, "the design size");
     const Rect restored = Windows().WaitUntilStill(main);
     EXPECT_EQ(restored.Dimensions(), kMenuClient);
+    EXPECT_TRUE(StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
+                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
     EXPECT_TRUE(workArea.Contains(Windows().FrameGeometry(main)))
         << "frame " << Windows().FrameGeometry(main) << " in work area " << workArea;
 

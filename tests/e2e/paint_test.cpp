@@ -7,7 +7,6 @@
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -136,12 +135,6 @@ std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
     return tallest;
 }
 
-// What a window manager's minimize does (ICCCM: WM_CHANGE_STATE to IconicState).
-void Iconify(const VirtualDisplay& display, XWindow window)
-{
-    display.Windows().SendToRoot(window, "WM_CHANGE_STATE", {IconicState, 0, 0, 0, 0});
-}
-
 class Zorv2 : public E2eTest {
 protected:
     // zorv2 running, its window up and maximized as it starts.
@@ -180,12 +173,16 @@ protected:
 
     void Restore()
     {
+        const Placement maximized = Windows().PlacementWhenStill(main);
         Windows().RequestMaximized(main, false);
         Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
         const Rect workArea = Windows().WorkArea().value();
         Windows().WaitUntil(
             main, [&](const Rect& r) { return r.width < workArea.width; }, "the normal size");
+        EXPECT_TRUE(
+            StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
+                          {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
     }
 
     WindowInspector Windows() { return Desktop().Windows(); }
@@ -702,13 +699,9 @@ TEST_F(Zorv2, MinimizedAndRestoredThePictureIsErased)
     Drag({{40, 40}, marks[0], marks[1], marks[2]});
     WaitForMarks(marks, kBrightWhite);
 
-    Iconify(Desktop(), main);
-    Windows().WaitForState(main, "_NET_WM_STATE_HIDDEN");
-    WaitUntil([&] { return !Windows().Viewable(main); }, "the window to be minimized");
-
-    Windows().Activate(main);
-    Windows().WaitForState(main, "_NET_WM_STATE_HIDDEN", false);
-    WaitUntil([&] { return Windows().Viewable(main); }, "the window to be back");
+    // The window as it was first: the area of a window come back at another size holds
+    // other pixels, blank whether or not the picture was erased.
+    ASSERT_TRUE(MinimizeAndRestore(main));
     LocateArea();
     WaitForBlankArea("the picture to be erased");
 }

@@ -297,6 +297,7 @@ TEST_F(PatternWindow, StartsMaximizedAndBlackWithItsMenusInOrder)
 
     // Restored, the drawing area has its design size, 4680 x 3195 twips, under the same bar.
     const int menuBar = area.y - client.y;
+    const Placement maximized = windows.PlacementWhenStill(main);
     windows.RequestMaximized(main, false);
     windows.WaitUntil(
         main,
@@ -304,6 +305,28 @@ TEST_F(PatternWindow, StartsMaximizedAndBlackWithItsMenusInOrder)
             return r.Dimensions() == Size{4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel + menuBar};
         },
         "the restored design size");
+    EXPECT_TRUE(StatesKeptBut(maximized, windows.PlacementWhenStill(main),
+                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
+}
+
+TEST_F(PatternWindow, MinimizedAndRestoredItsFiguresAreErased)
+{
+    Start();
+    WindowInspector windows = Desktop().Windows();
+    // At the normal size: a window that came back maximized would show in its place.
+    const int menuBar = area.y - client.y;
+    windows.RequestMaximized(main, false);
+    windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
+    client = windows.WaitUntil(
+        main, [&](const Rect& r) { return r.width < area.width; }, "the normal size");
+    client = windows.WaitUntilStill(main);
+    area = {client.x, client.y + menuBar, client.width, client.height - menuBar};
+    FocusMain();
+    Circles();
+    SettledArea(Drawn, "the circles");
+
+    ASSERT_TRUE(MinimizeAndRestore(main));
+    SettledArea(AllBlack, "the figures erased");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,8 +67,12 @@ protected:
         MenuCommand("i", {"y"}); // Crystal
         screen.WaitUntil(
             client, [](const Image& i) { return i.Colours().size() > 2; }, "circles and diamonds");
+        const Placement maximized = windows.PlacementWhenStill(main);
         windows.RequestMaximized(main, false);
         windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
+        EXPECT_TRUE(
+            StatesKeptBut(maximized, windows.PlacementWhenStill(main),
+                          {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
         MenuCommand("i", {"c"}); // Clear
         // The About dialog closed while the crystal runs: the main window goes on drawing
         // and copying what it drew with the dialog gone.

@@ -91,10 +91,14 @@ protected:
         Launch(program);
         const XWindow main = Windows().WaitForWindow(caption);
         Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
+        const Placement maximized = Windows().PlacementWhenStill(main);
         Windows().RequestMaximized(main, false);
         Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         Windows().WaitUntil(
             main, [&](const Rect& r) { return r.width < Desktop().Width(); }, "the normal size");
+        EXPECT_TRUE(
+            StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
+                          {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
         WaitUntilActive(main);
         return main;
     }

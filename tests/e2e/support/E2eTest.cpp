@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 
 #include "harness/ScreenReader.h"
+#include "harness/Wait.h"
 
 #ifndef ZORV_E2E_ARTIFACT_DIR
 #define ZORV_E2E_ARTIFACT_DIR "e2e-artifacts"
@@ -54,6 +56,52 @@ E2eTest::Started E2eTest::Start(const Program& program, std::source_location whe
               std::string(program.name) + "'s window to be active and to have the keyboard",
               DefaultTimeout(), where);
     return {process, main};
+}
+
+testing::AssertionResult StatesKeptBut(const Placement& before, const Placement& after,
+                                       const std::set<std::string>& dropped)
+{
+    std::set<std::string> expected;
+    std::ranges::set_difference(before.states, dropped, std::inserter(expected, expected.end()));
+    if (after.states == expected) {
+        return testing::AssertionSuccess();
+    }
+    auto failure = testing::AssertionFailure();
+    for (const std::string& state : after.states) {
+        if (!expected.contains(state)) {
+            failure << state << " added; ";
+        }
+    }
+    for (const std::string& state : expected) {
+        if (!after.states.contains(state)) {
+            failure << state << " lost; ";
+        }
+    }
+    return failure << "before: " << before << "; after: " << after;
+}
+
+testing::AssertionResult BackAsBefore(const Placement& before, const Placement& after)
+{
+    if (after.client != before.client || after.frame != before.frame) {
+        return testing::AssertionFailure()
+               << "moved or resized: before: " << before << "; after: " << after;
+    }
+    return StatesKeptBut(before, after, {});
+}
+
+testing::AssertionResult E2eTest::MinimizeAndRestore(XWindow window, std::source_location where)
+{
+    const WindowInspector windows = Desktop(where).Windows();
+    const Placement before = windows.PlacementWhenStill(window, where);
+    windows.Minimize(window);
+    windows.WaitForState(window, "_NET_WM_STATE_HIDDEN", true, DefaultTimeout(), where);
+    WaitUntil([&] { return !windows.Viewable(window); }, "the window to be minimized",
+              DefaultTimeout(), where);
+    windows.Activate(window);
+    windows.WaitForState(window, "_NET_WM_STATE_HIDDEN", false, DefaultTimeout(), where);
+    WaitUntil([&] { return windows.Viewable(window); }, "the window to be back", DefaultTimeout(),
+              where);
+    return BackAsBefore(before, windows.PlacementWhenStill(window, where));
 }
 
 void E2eTest::ReportFailure()

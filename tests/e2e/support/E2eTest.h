@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "harness/VirtualDisplay.h"
+#include "harness/WindowInspector.h"
 #include "tests/e2e/support/Programs.h"
 
 namespace e2e {
@@ -43,6 +45,11 @@ protected:
     // without any click: the program asks the window manager for that itself.
     Started Start(const Program& program,
                   std::source_location where = std::source_location::current());
+    // Minimizes the window and brings it back through the window manager, as a taskbar
+    // would; then whether it is back as it was (BackAsBefore).
+    testing::AssertionResult
+    MinimizeAndRestore(XWindow window,
+                       std::source_location where = std::source_location::current());
 
     void TearDown() override;
 
@@ -52,6 +59,13 @@ private:
     std::unique_ptr<VirtualDisplay> desktop;
     std::vector<std::unique_ptr<ChildProcess>> programs;
 };
+
+// A window back from a minimize as it was before: in the same place, at the same size, with
+// the same window-manager states (none added, as a maximized one, none lost).
+testing::AssertionResult BackAsBefore(const Placement& before, const Placement& after);
+// A window's states after a request that takes `dropped` away: the others kept, none added.
+testing::AssertionResult StatesKeptBut(const Placement& before, const Placement& after,
+                                       const std::set<std::string>& dropped);
 
 // Where failure screenshots go (a folder in the build tree).
 std::string ArtifactDirectory();
