@@ -892,9 +892,10 @@ protected:
 TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
 {
     const auto [manager, running] = GetParam();
-    if (manager == WindowManager::Weston) {
-        GTEST_SKIP() << "weston: the programs' X server is weston's own XWayland, which ends "
-                        "with it; weston cannot be replaced either";
+    if (manager == WindowManager::Weston || IsWaylandDesktop(manager)) {
+        GTEST_SKIP() << NameOf(manager)
+                     << ": the programs' X server is the compositor's own Xwayland, which ends "
+                        "with it; it cannot be replaced either";
     }
     StartOn(manager);
     app = &Launch(running.program.path);

@@ -51,7 +51,9 @@ private:
 };
 
 // What a user sees: the root window read back with XGetImage, after the server has composed
-// every window on it.
+// every window on it. On a Wayland desktop, the compositor's own screenshot; where it has none
+// (mutter alone), the windows' own pictures composed as they are stacked, which shows what the
+// programs drew but nothing the compositor draws itself.
 //
 //     ScreenReader screen = display.Screen();
 //     const Rect canvas = display.Windows().Geometry(main);

@@ -1,0 +1,372 @@
+#include "tests/e2e/support/WaylandCompositor.h"
+
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/support/SessionBus.h"
+#include "tests/e2e/support/XInternal.h"
+
+namespace e2e {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Linux's input event codes, which the compositors' remote input takes.
+constexpr unsigned kButtonLeft = 0x110;
+constexpr unsigned kButtonRight = 0x111;
+constexpr unsigned kButtonMiddle = 0x112;
+// X keycodes are the kernel's plus 8.
+constexpr unsigned kXKeycodeOffset = 8;
+constexpr unsigned kLeftShift = 42;
+
+// How each desktop starts headless. "{dir}" is its private folder, "{size}" the screen's.
+struct DesktopLaunch {
+    WindowManager desktop;
+    const char* program;
+    const char* package;
+    std::vector<std::string> args;
+};
+
+const DesktopLaunch& LaunchOf(WindowManager desktop)
+{
+    static const std::vector<DesktopLaunch> launches = {
+        // With no monitor mutter has no screen to place the windows on: one virtual monitor.
+        {WindowManager::MutterWayland,
+         "mutter",
+         "mutter",
+         {"--wayland", "--headless", "--virtual-monitor", "{size}"}},
+    };
+    for (const DesktopLaunch& launch : launches) {
+        if (launch.desktop == desktop) {
+            return launch;
+        }
+    }
+    Fail(NameOf(desktop) + " is no Wayland desktop the harness starts");
+}
+
+std::string Expand(std::string text, const std::string& dir, const std::string& size)
+{
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{dir}", dir}, {"{size}", size}}) {
+        for (size_t at; (at = text.find(name)) != std::string::npos;) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> CommandLine(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) {
+        args.push_back(arg);
+    }
+    return args;
+}
+
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // After the command's name in parentheses: the state, then the parent's id.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The compositor's Xwayland child: the programs' server. Its display and -auth file are
+// read from its command line, which the compositor wrote (they are not known before).
+struct XwaylandServer {
+    std::string display;
+    std::string auth;
+};
+
+std::optional<XwaylandServer> FindXwayland(pid_t ancestor)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::stoi(name);
+        const std::vector<std::string> args = CommandLine(pid);
+        if (args.empty() || fs::path(args[0]).filename() != "Xwayland") {
+            continue;
+        }
+        bool ours = false;
+        for (pid_t up = ParentOf(pid); up > 1 && !ours; up = ParentOf(up)) {
+            ours = up == ancestor;
+        }
+        if (!ours) {
+            continue;
+        }
+        XwaylandServer server;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i].starts_with(":")) {
+                server.display = args[i];
+            } else if (args[i] == "-auth" && i + 1 < args.size()) {
+                server.auth = args[i + 1];
+            }
+        }
+        if (!server.display.empty()) {
+            return server;
+        }
+    }
+    return std::nullopt;
+}
+
+// mutter's remote desktop: a session over D-Bus, without a screen cast, so the pointer moves
+// by relative motion only (absolute places need a stream, which needs PipeWire).
+class MutterRemoteDesktop {
+public:
+    explicit MutterRemoteDesktop(SessionBus& bus) : bus(bus)
+    {
+        WaitUntil([&] { return bus.HasOwner(kService); }, "mutter's remote desktop on its bus");
+        session = bus.CallForPath(kService, "/org/gnome/Mutter/RemoteDesktop",
+                                  "org.gnome.Mutter.RemoteDesktop", "CreateSession");
+        Call("Start", "");
+    }
+
+    void MoveBy(double dx, double dy) { Call("NotifyPointerMotionRelative", "dd", dx, dy); }
+    void Button(unsigned code, bool down) { Call("NotifyPointerButton", "ib", code, down); }
+    // The wheel, in steps of a notch: positive is down.
+    void Wheel(int steps) { Call("NotifyPointerAxisDiscrete", "ui", 0u, steps); }
+    void Key(unsigned code, bool down) { Call("NotifyKeyboardKeycode", "ub", code, down); }
+
+private:
+    static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
+
+    template <class... Args>
+    void Call(const char* method, const char* signature, Args... args)
+    {
+        bus.Call(kService, session, "org.gnome.Mutter.RemoteDesktop.Session", method, signature,
+                 args...);
+    }
+
+    SessionBus& bus;
+    std::string session;
+};
+
+} // namespace
+
+struct WaylandCompositor::State {
+    WindowManager desktop;
+    int width = 0;
+    int height = 0;
+    std::string dir;
+    std::optional<ChildProcess> process;
+    std::unique_ptr<SessionBus> bus;
+    std::unique_ptr<MutterRemoteDesktop> remote;
+    XwaylandServer xwayland;
+    Display* connection = nullptr; // to Xwayland, to see the pointer arrive
+    Point pointer;
+
+    ~State()
+    {
+        remote.reset();
+        bus.reset();
+        if (connection) {
+            if (!x::ConnectionLost(connection)) {
+                XCloseDisplay(connection);
+            }
+            x::ForgetConnection(connection);
+        }
+        if (process) {
+            process->Kill(); // the group: the session bus and Xwayland go with it
+        }
+        if (!dir.empty()) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    }
+
+    void MakeFolders(std::source_location where)
+    {
+        char folder[] = "/tmp/zorv-e2e-wayland-XXXXXX";
+        if (!mkdtemp(folder)) { // 0700, as the compositors demand of a runtime folder
+            Fail(std::string("mkdtemp: ") + strerror(errno), where);
+        }
+        dir = folder;
+        for (const char* sub : {"runtime", "config", "data", "cache", "state"}) {
+            fs::create_directory(dir + "/" + sub);
+            fs::permissions(dir + "/" + sub, fs::perms::owner_all);
+        }
+    }
+
+    void Start(std::source_location where)
+    {
+        const DesktopLaunch& launch = LaunchOf(desktop);
+        const auto program = FindExecutable(launch.program);
+        if (!program) {
+            Fail(std::string(launch.program) + " is not installed: the desktops tests need it " +
+                     "(apt-get install " + launch.package + ")",
+                 where);
+        }
+        const auto runSession = FindExecutable("dbus-run-session");
+        if (!runSession) {
+            Fail("dbus-run-session is not installed (apt-get install dbus-daemon)", where);
+        }
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        // The session bus's address is known only inside dbus-run-session: written out first.
+        std::vector<std::string> args = {
+            "--",
+            "/bin/sh",
+            "-c",
+            "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus.new\" && "
+            "mv \"$0/bus.new\" \"$0/bus\" && exec \"$@\"",
+            dir,
+            *program};
+        for (const std::string& arg : launch.args) {
+            args.push_back(Expand(arg, dir, size));
+        }
+        process.emplace(*runSession,
+                        LaunchOptions{.args = args,
+                                      .display = std::nullopt,
+                                      .environment = {{"XDG_RUNTIME_DIR", dir + "/runtime"},
+                                                      {"XDG_CONFIG_HOME", dir + "/config"},
+                                                      {"XDG_DATA_HOME", dir + "/data"},
+                                                      {"XDG_CACHE_HOME", dir + "/cache"},
+                                                      {"XDG_STATE_HOME", dir + "/state"},
+                                                      {"WAYLAND_DISPLAY", ""}}},
+                        where);
+        const auto running = [&] {
+            if (!process->Running()) {
+                Fail(NameOf(desktop) + " ended (" + process->Ended()->Describe() +
+                         "); its stderr:\n" + process->Stderr(),
+                     where);
+            }
+        };
+        const auto stderrText = [&] { return "; its stderr:\n" + process->Stderr(); };
+        WaitUntil(
+            [&] {
+                running();
+                return fs::exists(dir + "/bus");
+            },
+            NameOf(desktop) + "'s session bus", DefaultTimeout(), stderrText, where);
+        std::ifstream in(dir + "/bus");
+        std::string address;
+        std::getline(in, address);
+        bus = std::make_unique<SessionBus>(address, where);
+
+        std::optional<XwaylandServer> found;
+        WaitUntil(
+            [&] {
+                running();
+                return (found = FindXwayland(process->Pid())).has_value();
+            },
+            NameOf(desktop) + "'s Xwayland", DefaultTimeout(), stderrText, where);
+        xwayland = *found;
+        if (!xwayland.auth.empty()) {
+            setenv("XAUTHORITY", xwayland.auth.c_str(), 1);
+        }
+        WaitUntil(
+            [&] {
+                running();
+                return (connection = XOpenDisplay(xwayland.display.c_str())) != nullptr;
+            },
+            "Xwayland " + xwayland.display + " to take clients", DefaultTimeout(), stderrText,
+            where);
+        x::WatchConnection(connection);
+
+        remote = std::make_unique<MutterRemoteDesktop>(*bus);
+        // From a known place: the far corner, where the pointer stops however far it is sent.
+        remote->MoveBy(10 * width, 10 * height);
+        pointer = {width - 1, height - 1};
+        // A headless seat loses its first key: one that changes nothing.
+        remote->Key(kLeftShift, true);
+        remote->Key(kLeftShift, false);
+    }
+
+    // Xwayland learns where the pointer is only over its own windows; over the compositor's
+    // desktop it stays unknown, so the wait is short.
+    void WaitForPointer(Point at)
+    {
+        if (x::ConnectionLost(connection)) {
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 100ms;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Window root = 0;
+            Window child = 0;
+            int x = -1;
+            int y = -1;
+            int wx = 0;
+            int wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &x, &y, &wx,
+                          &wy, &mask);
+            if (x == at.x && y == at.y) {
+                return;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+};
+
+WaylandCompositor::WaylandCompositor(WindowManager desktop, int width, int height,
+                                     std::source_location where)
+    : state(std::make_unique<State>())
+{
+    state->desktop = desktop;
+    state->width = width;
+    state->height = height;
+    state->MakeFolders(where);
+    state->Start(where);
+}
+
+WaylandCompositor::~WaylandCompositor() = default;
+
+const std::string& WaylandCompositor::XDisplay() const { return state->xwayland.display; }
+ChildProcess& WaylandCompositor::Process() { return *state->process; }
+
+void WaylandCompositor::MovePointer(Point onScreen)
+{
+    const Point to{std::clamp(onScreen.x, 0, state->width - 1),
+                   std::clamp(onScreen.y, 0, state->height - 1)};
+    if (to == state->pointer) {
+        return;
+    }
+    state->remote->MoveBy(to.x - state->pointer.x, to.y - state->pointer.y);
+    state->pointer = to;
+    state->WaitForPointer(to);
+}
+
+void WaylandCompositor::Button(int button, bool down)
+{
+    if (button == 4 || button == 5) {
+        if (down) {
+            state->remote->Wheel(button == 4 ? -1 : 1);
+        }
+        return;
+    }
+    const unsigned code = button == 3 ? kButtonRight : button == 2 ? kButtonMiddle : kButtonLeft;
+    state->remote->Button(code, down);
+}
+
+void WaylandCompositor::Key(unsigned keycode, bool down)
+{
+    state->remote->Key(keycode - kXKeycodeOffset, down);
+}
+
+std::optional<Image> WaylandCompositor::Screenshot(Rect) { return std::nullopt; }
+
+} // namespace e2e
