@@ -165,6 +165,24 @@ void Image::SavePng(const std::string& path) const
     }
 }
 
+std::optional<Image> Image::LoadPng(const std::string& path, Point at)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<Rgb> pixels(static_cast<size_t>(png.width) * png.height);
+    static_assert(sizeof(Rgb) == 3);
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return Image({at.x, at.y, static_cast<int>(png.width), static_cast<int>(png.height)},
+                 std::move(pixels));
+}
+
 ScreenReader::ScreenReader(const VirtualDisplay& display) : display(display) {}
 
 namespace {

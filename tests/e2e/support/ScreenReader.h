@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -44,6 +45,8 @@ public:
 
     void SavePpm(const std::string& path) const; // binary P6
     void SavePng(const std::string& path) const;
+    // A PNG file's picture, placed at `at` on the screen; nullopt if it cannot be read.
+    static std::optional<Image> LoadPng(const std::string& path, Point at);
 
 private:
     Rect area;

@@ -52,6 +52,35 @@ std::string SessionBus::CallForPath(const std::string& service, const std::strin
     return answer;
 }
 
+void SessionBus::SetProperty(const std::string& service, const std::string& path,
+                             const std::string& interface, const std::string& property, bool value)
+{
+    sd_bus_error failure = SD_BUS_ERROR_NULL;
+    const int result = sd_bus_set_property(bus, service.c_str(), path.c_str(), interface.c_str(),
+                                           property.c_str(), &failure, "b", int(value));
+    Check(result, failure, "Set " + property);
+}
+
+bool SessionBus::BoolProperty(const std::string& service, const std::string& path,
+                              const std::string& interface, const std::string& property)
+{
+    sd_bus_error failure = SD_BUS_ERROR_NULL;
+    int value = 0;
+    const int result =
+        sd_bus_get_property_trivial(bus, service.c_str(), path.c_str(), interface.c_str(),
+                                    property.c_str(), &failure, 'b', &value);
+    Check(result, failure, "Get " + property);
+    return value != 0;
+}
+
+void SessionBus::OwnName(const std::string& name)
+{
+    const int result = sd_bus_request_name(bus, name.c_str(), 0);
+    if (result < 0) {
+        Fail("cannot own " + name + " on " + address + ": " + strerror(-result));
+    }
+}
+
 bool SessionBus::HasOwner(const std::string& name)
 {
     sd_bus_error failure = SD_BUS_ERROR_NULL;

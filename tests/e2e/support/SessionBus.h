@@ -38,6 +38,14 @@ public:
     // A call without arguments that answers with one object path, or one string.
     std::string CallForPath(const std::string& service, const std::string& path,
                             const std::string& interface, const std::string& method);
+    // Sets a boolean property.
+    void SetProperty(const std::string& service, const std::string& path,
+                     const std::string& interface, const std::string& property, bool value);
+    // Reads a boolean property.
+    bool BoolProperty(const std::string& service, const std::string& path,
+                      const std::string& interface, const std::string& property);
+    // Owns a well-known name on the bus, as the tool the service grants a call to does.
+    void OwnName(const std::string& name);
     // Whether some client owns the name now.
     bool HasOwner(const std::string& name);
 

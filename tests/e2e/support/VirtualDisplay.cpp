@@ -134,6 +134,7 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         // The Wayland desktops are started apart too (WaylandCompositor), and named by their
         // row: the program alone would not tell mutter on X11 from mutter on Wayland.
         {WindowManager::MutterWayland, "mutter_wayland", "mutter", {}, nullptr, false, {}},
+        {WindowManager::GnomeShell, "gnome_shell", "gnome-shell", {}, nullptr, false, {}},
     };
     return launches;
 }
@@ -152,7 +153,10 @@ const ManagerLaunch& LaunchOf(WindowManager manager)
 
 std::string NameOf(WindowManager manager) { return LaunchOf(manager).program; }
 
-bool IsWaylandDesktop(WindowManager manager) { return manager == WindowManager::MutterWayland; }
+bool IsWaylandDesktop(WindowManager manager)
+{
+    return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell;
+}
 
 std::ostream& operator<<(std::ostream& out, WindowManager manager)
 {

@@ -23,9 +23,9 @@ class WaylandCompositor;
 
 // The window managers users run, each started as it runs headless (see VirtualDisplay.cpp).
 // Under weston the programs' X server is its XWayland, and the virtual server only shows
-// weston's output and takes the input. The Wayland desktops (mutter as a Wayland compositor)
-// run headless with no X server of the harness's: the programs' server is their Xwayland,
-// and input and screen go through the compositor (WaylandCompositor.h).
+// weston's output and takes the input. The Wayland desktops (mutter as a Wayland compositor,
+// gnome-shell) run headless with no X server of the harness's: the programs' server is their
+// Xwayland, and input and screen go through the compositor (WaylandCompositor.h).
 enum class WindowManager {
     Openbox,
     Xfwm4,
@@ -35,12 +35,14 @@ enum class WindowManager {
     Kwin,
     Mutter,
     Weston,
-    MutterWayland
+    MutterWayland,
+    GnomeShell
 };
 inline constexpr WindowManager kWindowManagers[] = {
-    WindowManager::Openbox, WindowManager::Xfwm4,   WindowManager::Metacity,
-    WindowManager::Icewm,   WindowManager::Fluxbox, WindowManager::Kwin,
-    WindowManager::Mutter,  WindowManager::Weston,  WindowManager::MutterWayland};
+    WindowManager::Openbox,   WindowManager::Xfwm4,   WindowManager::Metacity,
+    WindowManager::Icewm,     WindowManager::Fluxbox, WindowManager::Kwin,
+    WindowManager::Mutter,    WindowManager::Weston,  WindowManager::MutterWayland,
+    WindowManager::GnomeShell};
 // The program's name: "openbox", "kwin_x11"...; a Wayland desktop's row name:
 // "mutter_wayland".
 std::string NameOf(WindowManager manager);

@@ -36,6 +36,13 @@ struct DesktopLaunch {
     const char* program;
     const char* package;
     std::vector<std::string> args;
+    // Where logind's seats folder exists gnome-shell asks the system bus for logind, and ends
+    // without one: a second bus of its own stands in.
+    bool systemBus = false;
+    // Its settings, as the keyfile backend reads them from the private configuration.
+    std::string settings = {};
+    // gnome-shell's screenshot call, and its overview, which it starts in.
+    bool shell = false;
 };
 
 const DesktopLaunch& LaunchOf(WindowManager desktop)
@@ -46,6 +53,14 @@ const DesktopLaunch& LaunchOf(WindowManager desktop)
          "mutter",
          "mutter",
          {"--wayland", "--headless", "--virtual-monitor", "{size}"}},
+        // Notification banners off: one would cover the windows' top.
+        {WindowManager::GnomeShell,
+         "gnome-shell",
+         "gnome-shell",
+         {"--wayland", "--headless", "--virtual-monitor", "{size}"},
+         fs::exists("/run/systemd/seats"),
+         "[org/gnome/desktop/notifications]\nshow-banners=false\n",
+         true},
     };
     for (const DesktopLaunch& launch : launches) {
         if (launch.desktop == desktop) {
@@ -179,6 +194,7 @@ struct WaylandCompositor::State {
     XwaylandServer xwayland;
     Display* connection = nullptr; // to Xwayland, to see the pointer arrive
     Point pointer;
+    bool screenshotGranted = false;
 
     ~State()
     {
@@ -227,27 +243,33 @@ struct WaylandCompositor::State {
         }
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         // The session bus's address is known only inside dbus-run-session: written out first.
-        std::vector<std::string> args = {
-            "--",
-            "/bin/sh",
-            "-c",
-            "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus.new\" && "
-            "mv \"$0/bus.new\" \"$0/bus\" && exec \"$@\"",
-            dir,
-            *program};
+        std::string script = "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus.new\" && "
+                             "mv \"$0/bus.new\" \"$0/bus\" || exit 1\n";
+        if (launch.systemBus) {
+            // In the same process group, so it ends with the rest.
+            script += "dbus-daemon --session --nofork --print-address=3 3>\"$0/system\" &\n"
+                      "while [ ! -s \"$0/system\" ]; do sleep 0.05; done\n"
+                      "DBUS_SYSTEM_BUS_ADDRESS=$(cat \"$0/system\"); export "
+                      "DBUS_SYSTEM_BUS_ADDRESS\n";
+        }
+        script += "exec \"$@\"\n";
+        std::vector<std::string> args = {"--", "/bin/sh", "-c", script, dir, *program};
+        std::vector<std::pair<std::string, std::string>> environment = {
+            {"XDG_RUNTIME_DIR", dir + "/runtime"}, {"XDG_CONFIG_HOME", dir + "/config"},
+            {"XDG_DATA_HOME", dir + "/data"},      {"XDG_CACHE_HOME", dir + "/cache"},
+            {"XDG_STATE_HOME", dir + "/state"},    {"WAYLAND_DISPLAY", ""}};
+        if (!launch.settings.empty()) {
+            fs::create_directories(dir + "/config/glib-2.0/settings");
+            std::ofstream(dir + "/config/glib-2.0/settings/keyfile") << launch.settings;
+            environment.emplace_back("GSETTINGS_BACKEND", "keyfile");
+        }
         for (const std::string& arg : launch.args) {
             args.push_back(Expand(arg, dir, size));
         }
-        process.emplace(*runSession,
-                        LaunchOptions{.args = args,
-                                      .display = std::nullopt,
-                                      .environment = {{"XDG_RUNTIME_DIR", dir + "/runtime"},
-                                                      {"XDG_CONFIG_HOME", dir + "/config"},
-                                                      {"XDG_DATA_HOME", dir + "/data"},
-                                                      {"XDG_CACHE_HOME", dir + "/cache"},
-                                                      {"XDG_STATE_HOME", dir + "/state"},
-                                                      {"WAYLAND_DISPLAY", ""}}},
-                        where);
+        process.emplace(
+            *runSession,
+            LaunchOptions{.args = args, .display = std::nullopt, .environment = environment},
+            where);
         const auto running = [&] {
             if (!process->Running()) {
                 Fail(NameOf(desktop) + " ended (" + process->Ended()->Describe() +
@@ -294,6 +316,59 @@ struct WaylandCompositor::State {
         // A headless seat loses its first key: one that changes nothing.
         remote->Key(kLeftShift, true);
         remote->Key(kLeftShift, false);
+        if (launch.shell) {
+            LeaveTheOverview(where);
+        }
+    }
+
+    // gnome-shell starts in its overview, over every window: left as a user leaves it, and
+    // once it has slid away the screen holds still.
+    void LeaveTheOverview(std::source_location where)
+    {
+        WaitUntil([&] { return bus->HasOwner("org.gnome.Shell"); }, "gnome-shell on its bus",
+                  DefaultTimeout(), where);
+        bus->SetProperty("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "OverviewActive",
+                         false);
+        WaitUntil(
+            [&] {
+                return !bus->BoolProperty("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                                          "OverviewActive");
+            },
+            "gnome-shell to leave its overview", DefaultTimeout(), where);
+        const Rect screen{0, 0, width, height};
+        std::optional<Image> last = Screenshot(screen);
+        auto since = std::chrono::steady_clock::now();
+        WaitUntil(
+            [&] {
+                std::optional<Image> now = Screenshot(screen);
+                if (now != last) {
+                    last = std::move(now);
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since >= 500ms;
+            },
+            "gnome-shell's screen to hold still after its overview", DefaultTimeout(), where);
+    }
+
+    std::optional<Image> Screenshot(Rect area)
+    {
+        if (!LaunchOf(desktop).shell) {
+            return std::nullopt;
+        }
+        if (!screenshotGranted) {
+            // gnome-shell grants its screenshots to a few tools, known by the name they own.
+            bus->OwnName("org.gnome.Screenshot");
+            screenshotGranted = true;
+        }
+        const std::string path = dir + "/screenshot.png";
+        bus->Call("org.gnome.Shell", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                  "ScreenshotArea", "iiiibs", area.x, area.y, area.width, area.height, 0,
+                  path.c_str());
+        std::optional<Image> shot = Image::LoadPng(path, {area.x, area.y});
+        if (!shot || shot->Area() != area) {
+            Fail("gnome-shell's screenshot of the screen could not be read from " + path);
+        }
+        return shot;
     }
 
     // Xwayland learns where the pointer is only over its own windows; over the compositor's
@@ -367,6 +442,6 @@ void WaylandCompositor::Key(unsigned keycode, bool down)
     state->remote->Key(keycode - kXKeycodeOffset, down);
 }
 
-std::optional<Image> WaylandCompositor::Screenshot(Rect) { return std::nullopt; }
+std::optional<Image> WaylandCompositor::Screenshot(Rect area) { return state->Screenshot(area); }
 
 } // namespace e2e
