@@ -49,6 +49,9 @@ public:
     // Whether some client owns the name now.
     bool HasOwner(const std::string& name);
 
+    // For a call whose arguments or reply the ones above do not cover.
+    sd_bus* Handle() const { return bus; }
+
 private:
     // Fails naming the service's answer where the call failed; frees the error either way.
     void Check(int result, sd_bus_error& failure, const std::string& method);

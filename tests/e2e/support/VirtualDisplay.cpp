@@ -135,6 +135,7 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         // row: the program alone would not tell mutter on X11 from mutter on Wayland.
         {WindowManager::MutterWayland, "mutter_wayland", "mutter", {}, nullptr, false, {}},
         {WindowManager::GnomeShell, "gnome_shell", "gnome-shell", {}, nullptr, false, {}},
+        {WindowManager::KwinWayland, "kwin_wayland", "kwin-wayland", {}, nullptr, false, {}},
     };
     return launches;
 }
@@ -155,7 +156,8 @@ std::string NameOf(WindowManager manager) { return LaunchOf(manager).program; }
 
 bool IsWaylandDesktop(WindowManager manager)
 {
-    return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell;
+    return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell ||
+           manager == WindowManager::KwinWayland;
 }
 
 std::ostream& operator<<(std::ostream& out, WindowManager manager)

@@ -24,8 +24,8 @@ class WaylandCompositor;
 // The window managers users run, each started as it runs headless (see VirtualDisplay.cpp).
 // Under weston the programs' X server is its XWayland, and the virtual server only shows
 // weston's output and takes the input. The Wayland desktops (mutter as a Wayland compositor,
-// gnome-shell) run headless with no X server of the harness's: the programs' server is their
-// Xwayland, and input and screen go through the compositor (WaylandCompositor.h).
+// gnome-shell, kwin_wayland) run headless with no X server of the harness's: the programs' server
+// is their Xwayland, and input and screen go through the compositor (WaylandCompositor.h).
 enum class WindowManager {
     Openbox,
     Xfwm4,
@@ -36,13 +36,14 @@ enum class WindowManager {
     Mutter,
     Weston,
     MutterWayland,
-    GnomeShell
+    GnomeShell,
+    KwinWayland
 };
 inline constexpr WindowManager kWindowManagers[] = {
-    WindowManager::Openbox,   WindowManager::Xfwm4,   WindowManager::Metacity,
-    WindowManager::Icewm,     WindowManager::Fluxbox, WindowManager::Kwin,
-    WindowManager::Mutter,    WindowManager::Weston,  WindowManager::MutterWayland,
-    WindowManager::GnomeShell};
+    WindowManager::Openbox,    WindowManager::Xfwm4,      WindowManager::Metacity,
+    WindowManager::Icewm,      WindowManager::Fluxbox,    WindowManager::Kwin,
+    WindowManager::Mutter,     WindowManager::Weston,     WindowManager::MutterWayland,
+    WindowManager::GnomeShell, WindowManager::KwinWayland};
 // The program's name: "openbox", "kwin_x11"...; a Wayland desktop's row name:
 // "mutter_wayland".
 std::string NameOf(WindowManager manager);

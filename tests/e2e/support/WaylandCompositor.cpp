@@ -1,6 +1,7 @@
 #include "tests/e2e/support/WaylandCompositor.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/support/KwinFakeInput.h"
 #include "tests/e2e/support/SessionBus.h"
 #include "tests/e2e/support/XInternal.h"
 
@@ -43,6 +46,10 @@ struct DesktopLaunch {
     std::string settings = {};
     // gnome-shell's screenshot call, and its overview, which it starts in.
     bool shell = false;
+    // kwin_wayland: run from a copy, as its binary carries a file capability (to raise its
+    // limits) that this kind of machine refuses to execute; input through its fake-input
+    // protocol and screenshots through its ScreenShot2 call, both granted by a desktop entry.
+    bool kwin = false;
 };
 
 const DesktopLaunch& LaunchOf(WindowManager desktop)
@@ -61,6 +68,15 @@ const DesktopLaunch& LaunchOf(WindowManager desktop)
          fs::exists("/run/systemd/seats"),
          "[org/gnome/desktop/notifications]\nshow-banners=false\n",
          true},
+        {WindowManager::KwinWayland,
+         "kwin_wayland",
+         "kwin-wayland",
+         {"--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts", "--width",
+          "{width}", "--height", "{height}"},
+         false,
+         {},
+         false,
+         true},
     };
     for (const DesktopLaunch& launch : launches) {
         if (launch.desktop == desktop) {
@@ -70,10 +86,13 @@ const DesktopLaunch& LaunchOf(WindowManager desktop)
     Fail(NameOf(desktop) + " is no Wayland desktop the harness starts");
 }
 
-std::string Expand(std::string text, const std::string& dir, const std::string& size)
+std::string Expand(std::string text, const std::string& dir, int width, int height)
 {
     for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"{dir}", dir}, {"{size}", size}}) {
+         {std::pair<std::string, std::string>{"{dir}", dir},
+          {"{size}", std::to_string(width) + "x" + std::to_string(height)},
+          {"{width}", std::to_string(width)},
+          {"{height}", std::to_string(height)}}) {
         for (size_t at; (at = text.find(name)) != std::string::npos;) {
             text.replace(at, name.size(), value);
         }
@@ -181,6 +200,109 @@ private:
     std::string session;
 };
 
+// kwin serves its screenshots and fake input only to an executable that a desktop entry names
+// with the interfaces it may use: this process's, where kwin looks for applications.
+void GrantKwinInterfaces(const std::string& dataHome)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    fs::create_directories(dataHome + "/applications");
+    std::ofstream(dataHome + "/applications/zorv-e2e-harness.desktop")
+        << "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=zorv end-to-end harness\n"
+           "NoDisplay=true\n"
+           "Exec="
+        << self
+        << "\n"
+           "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"
+           "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
+}
+
+// The area through ScreenShot2: kwin writes the raw pixels to a pipe once it has answered
+// with their layout.
+Image KwinScreenshot(sd_bus* bus, Rect area)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        Fail(std::string("pipe2: ") + strerror(errno));
+    }
+    std::string data;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                break;
+            }
+            data.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    sd_bus_error failure = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int result = sd_bus_call_method(
+        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea",
+        &failure, &reply, "iiuua{sv}h", area.x, area.y, static_cast<unsigned>(area.width),
+        static_cast<unsigned>(area.height), 0, fds[1]);
+    close(fds[1]); // sd-bus sent a copy; kwin's is the last write end
+    reader.join();
+    close(fds[0]);
+    const std::string error = failure.message ? failure.message : "";
+    sd_bus_error_free(&failure);
+    if (result < 0) {
+        sd_bus_message_unref(reply);
+        Fail("kwin's screenshot failed: " + error);
+    }
+    std::map<std::string, unsigned> layout;
+    sd_bus_message_enter_container(reply, 'a', "{sv}");
+    while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+        const char* key = nullptr;
+        sd_bus_message_read(reply, "s", &key);
+        const char* contents = nullptr;
+        sd_bus_message_peek_type(reply, nullptr, &contents);
+        const std::string name = key ? key : "";
+        if (contents && (std::strcmp(contents, "u") == 0 || std::strcmp(contents, "i") == 0)) {
+            unsigned value = 0;
+            sd_bus_message_enter_container(reply, 'v', contents);
+            sd_bus_message_read_basic(reply, contents[0], &value);
+            sd_bus_message_exit_container(reply);
+            layout[name] = value;
+        } else {
+            sd_bus_message_skip(reply, "v");
+        }
+        sd_bus_message_exit_container(reply);
+    }
+    sd_bus_message_unref(reply);
+    // QImage's 32-bit formats (RGB32, ARGB32, premultiplied): 0xAARRGGBB words.
+    constexpr unsigned kRgb32 = 4;
+    constexpr unsigned kArgb32Premultiplied = 6;
+    const unsigned width = layout["width"];
+    const unsigned height = layout["height"];
+    const unsigned stride = layout["stride"];
+    if (layout["format"] < kRgb32 || layout["format"] > kArgb32Premultiplied ||
+        width != static_cast<unsigned>(area.width) ||
+        height != static_cast<unsigned>(area.height) || data.size() < size_t{stride} * height) {
+        std::ostringstream out;
+        out << "kwin's screenshot of " << area << " came as format " << layout["format"] << ", "
+            << width << "x" << height << ", stride " << stride << ", " << data.size() << " bytes";
+        Fail(out.str());
+    }
+    std::vector<Rgb> pixels;
+    pixels.reserve(size_t{width} * height);
+    for (unsigned y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(data.data()) + size_t{y} * stride;
+        for (unsigned x = 0; x < width; ++x) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, row + 4 * x, 4);
+            pixels.push_back({static_cast<std::uint8_t>(word >> 16),
+                              static_cast<std::uint8_t>(word >> 8),
+                              static_cast<std::uint8_t>(word)});
+        }
+    }
+    return Image(area, std::move(pixels));
+}
+
 } // namespace
 
 struct WaylandCompositor::State {
@@ -191,6 +313,7 @@ struct WaylandCompositor::State {
     std::optional<ChildProcess> process;
     std::unique_ptr<SessionBus> bus;
     std::unique_ptr<MutterRemoteDesktop> remote;
+    std::unique_ptr<KwinFakeInput> fakeInput;
     XwaylandServer xwayland;
     Display* connection = nullptr; // to Xwayland, to see the pointer arrive
     Point pointer;
@@ -199,6 +322,7 @@ struct WaylandCompositor::State {
     ~State()
     {
         remote.reset();
+        fakeInput.reset();
         bus.reset();
         if (connection) {
             if (!x::ConnectionLost(connection)) {
@@ -231,7 +355,7 @@ struct WaylandCompositor::State {
     void Start(std::source_location where)
     {
         const DesktopLaunch& launch = LaunchOf(desktop);
-        const auto program = FindExecutable(launch.program);
+        auto program = FindExecutable(launch.program);
         if (!program) {
             Fail(std::string(launch.program) + " is not installed: the desktops tests need it " +
                      "(apt-get install " + launch.package + ")",
@@ -241,7 +365,14 @@ struct WaylandCompositor::State {
         if (!runSession) {
             Fail("dbus-run-session is not installed (apt-get install dbus-daemon)", where);
         }
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        if (program && launch.kwin) {
+            // Under its own name: its toolkit plugin serves only a program of that name.
+            fs::create_directory(dir + "/bin");
+            const std::string copy = dir + "/bin/" + launch.program;
+            fs::copy_file(*program, copy);
+            program = copy;
+            GrantKwinInterfaces(dir + "/data");
+        }
         // The session bus's address is known only inside dbus-run-session: written out first.
         std::string script = "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus.new\" && "
                              "mv \"$0/bus.new\" \"$0/bus\" || exit 1\n";
@@ -264,7 +395,7 @@ struct WaylandCompositor::State {
             environment.emplace_back("GSETTINGS_BACKEND", "keyfile");
         }
         for (const std::string& arg : launch.args) {
-            args.push_back(Expand(arg, dir, size));
+            args.push_back(Expand(arg, dir, width, height));
         }
         process.emplace(
             *runSession,
@@ -309,13 +440,19 @@ struct WaylandCompositor::State {
             where);
         x::WatchConnection(connection);
 
-        remote = std::make_unique<MutterRemoteDesktop>(*bus);
-        // From a known place: the far corner, where the pointer stops however far it is sent.
-        remote->MoveBy(10 * width, 10 * height);
+        if (launch.kwin) {
+            fakeInput = std::make_unique<KwinFakeInput>(dir + "/runtime/wayland-0", where);
+            fakeInput->MoveTo(width - 1, height - 1);
+        } else {
+            remote = std::make_unique<MutterRemoteDesktop>(*bus);
+            // From a known place: the far corner, where the pointer stops however far it is
+            // sent.
+            remote->MoveBy(10 * width, 10 * height);
+        }
         pointer = {width - 1, height - 1};
         // A headless seat loses its first key: one that changes nothing.
-        remote->Key(kLeftShift, true);
-        remote->Key(kLeftShift, false);
+        Key(kLeftShift, true);
+        Key(kLeftShift, false);
         if (launch.shell) {
             LeaveTheOverview(where);
         }
@@ -350,8 +487,21 @@ struct WaylandCompositor::State {
             "gnome-shell's screen to hold still after its overview", DefaultTimeout(), where);
     }
 
+    // Input through whichever remote input the desktop has; keys as the kernel numbers them.
+    void Key(unsigned code, bool down)
+    {
+        if (fakeInput) {
+            fakeInput->Key(code, down);
+        } else {
+            remote->Key(code, down);
+        }
+    }
+
     std::optional<Image> Screenshot(Rect area)
     {
+        if (LaunchOf(desktop).kwin) {
+            return KwinScreenshot(bus->Handle(), area);
+        }
         if (!LaunchOf(desktop).shell) {
             return std::nullopt;
         }
@@ -420,7 +570,11 @@ void WaylandCompositor::MovePointer(Point onScreen)
     if (to == state->pointer) {
         return;
     }
-    state->remote->MoveBy(to.x - state->pointer.x, to.y - state->pointer.y);
+    if (state->fakeInput) {
+        state->fakeInput->MoveTo(to.x, to.y);
+    } else {
+        state->remote->MoveBy(to.x - state->pointer.x, to.y - state->pointer.y);
+    }
     state->pointer = to;
     state->WaitForPointer(to);
 }
@@ -428,18 +582,24 @@ void WaylandCompositor::MovePointer(Point onScreen)
 void WaylandCompositor::Button(int button, bool down)
 {
     if (button == 4 || button == 5) {
-        if (down) {
+        if (down && state->fakeInput) {
+            state->fakeInput->Wheel(button == 4 ? -1 : 1);
+        } else if (down) {
             state->remote->Wheel(button == 4 ? -1 : 1);
         }
         return;
     }
     const unsigned code = button == 3 ? kButtonRight : button == 2 ? kButtonMiddle : kButtonLeft;
-    state->remote->Button(code, down);
+    if (state->fakeInput) {
+        state->fakeInput->Button(code, down);
+    } else {
+        state->remote->Button(code, down);
+    }
 }
 
 void WaylandCompositor::Key(unsigned keycode, bool down)
 {
-    state->remote->Key(keycode - kXKeycodeOffset, down);
+    state->Key(keycode - kXKeycodeOffset, down);
 }
 
 std::optional<Image> WaylandCompositor::Screenshot(Rect area) { return state->Screenshot(area); }
