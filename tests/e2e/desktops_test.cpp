@@ -760,7 +760,9 @@ TEST_P(MenuWindow, AltAOpensTheDialogAfterTheDropdownClosesByEscapeAnItemOrAClic
         Input().Chord({"Alt_L", "a"});
         const XWindow dialog = Windows().WaitForWindow("About");
         WaitUntil([&] { return Windows().ActiveWindow() == dialog; }, "the dialog active");
-        ClickOk(dialog);
+        // From the keyboard too, which the dialog has: under weston a click after the dropdown's
+        // clicks was seen to land where weston's pointer had drifted to, off the button.
+        Input().Chord({"Alt_L", "o"});
         Windows().WaitUntilNoWindow("About");
         WaitUntil([&] { return Windows().ActiveWindow() == main; },
                   "the main window active again after the dialog");
