@@ -292,19 +292,8 @@ void Paint(Display* dpy, Window window, Point origin, const Rect& area, std::vec
 Image Compose(Display* dpy, Rect area)
 {
     std::vector<Rgb> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
-    const Window root = DefaultRootWindow(dpy);
-    Window unusedRoot = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(dpy, root, &unusedRoot, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            Paint(dpy, children[i], {0, 0}, area, pixels);
-        }
-        if (children) {
-            XFree(children);
-        }
-    }
+    // The root itself has no picture to read on a rootless server: only its windows are pasted.
+    Paint(dpy, DefaultRootWindow(dpy), {0, 0}, area, pixels);
     return Image(area, std::move(pixels));
 }
 
