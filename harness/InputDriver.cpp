@@ -5,6 +5,8 @@
 #include <X11/keysym.h>
 
 #include <sstream>
+
+#include "harness/WaylandCompositor.h"
 #include <thread>
 
 namespace e2e {
@@ -13,11 +15,17 @@ namespace {
 
 // Separate events reach clients as separate events, without slowing a test down.
 constexpr Duration kEventGap = 3ms;
+// A Wayland compositor answers the call before its input thread has passed the event on to
+// Xwayland: longer, so that one event has reached the program before the next is sent.
+constexpr Duration kCompositorEventGap = 12ms;
 
 } // namespace
 
 InputDriver::InputDriver(const VirtualDisplay& display) : display(display)
 {
+    if (display.Compositor()) {
+        return;
+    }
     int event = 0;
     int error = 0;
     int major = 0;
@@ -33,11 +41,16 @@ void InputDriver::Settle()
     // weston: each is sent before the next call, not when its buffer happens to fill.
     XSync(display.ScreenConnection(), False);
     display.Sync();
-    std::this_thread::sleep_for(kEventGap);
+    std::this_thread::sleep_for(display.Compositor() ? kCompositorEventGap : kEventGap);
 }
 
 void InputDriver::MoveTo(Point onRoot)
 {
+    if (WaylandCompositor* compositor = display.Compositor()) {
+        compositor->MovePointer(onRoot);
+        Settle();
+        return;
+    }
     XTestFakeMotionEvent(display.ScreenConnection(), -1, onRoot.x, onRoot.y, CurrentTime);
     Settle();
 }
@@ -50,6 +63,11 @@ void InputDriver::MoveTo(XWindow window, Point inClient)
 
 void InputDriver::Press(int button)
 {
+    if (WaylandCompositor* compositor = display.Compositor()) {
+        compositor->Button(button, true);
+        Settle();
+        return;
+    }
     XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), True,
                          CurrentTime);
     Settle();
@@ -57,6 +75,11 @@ void InputDriver::Press(int button)
 
 void InputDriver::Release(int button)
 {
+    if (WaylandCompositor* compositor = display.Compositor()) {
+        compositor->Button(button, false);
+        Settle();
+        return;
+    }
     XTestFakeButtonEvent(display.ScreenConnection(), static_cast<unsigned>(button), False,
                          CurrentTime);
     Settle();
@@ -144,6 +167,11 @@ InputDriver::KeyStroke InputDriver::Stroke(KeySymbol key) const
 
 void InputDriver::SendKey(unsigned keycode, bool down)
 {
+    if (WaylandCompositor* compositor = display.Compositor()) {
+        compositor->Key(keycode, down);
+        Settle();
+        return;
+    }
     XTestFakeKeyEvent(display.ScreenConnection(), keycode, down ? True : False, CurrentTime);
     Settle();
 }

@@ -15,7 +15,8 @@ inline constexpr Duration kMotionInterval = 16ms;
 
 // Synthetic mouse and keyboard input through XTest: the X server treats it as a user's, so it
 // goes to whatever window is under the pointer or has the focus. Each call returns once the
-// server has processed the event.
+// server has processed the event. On a Wayland desktop it goes through the compositor's own
+// remote input instead, as a user's arrives there (WaylandCompositor).
 //
 //     InputDriver input = display.Input();
 //     input.Drag(main, {{10, 40}, {200, 40}, {200, 300}});   // points inside the client area

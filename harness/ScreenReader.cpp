@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "harness/WaylandCompositor.h"
 #include "harness/XInternal.h"
 
 namespace e2e {
@@ -164,6 +165,24 @@ void Image::SavePng(const std::string& path) const
     }
 }
 
+std::optional<Image> Image::LoadPng(const std::string& path, Point at)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<Rgb> pixels(static_cast<size_t>(png.width) * png.height);
+    static_assert(sizeof(Rgb) == 3);
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return Image({at.x, at.y, static_cast<int>(png.width), static_cast<int>(png.height)},
+                 std::move(pixels));
+}
+
 ScreenReader::ScreenReader(const VirtualDisplay& display) : display(display) {}
 
 namespace {
@@ -223,6 +242,61 @@ std::optional<Image> Read(Display* dpy, unsigned long drawable, int x, int y, Re
     return Image(area, std::move(pixels));
 }
 
+// Pastes what `window` and its viewable descendants hold into the pixels of `area`, bottom to
+// top, each from its own picture. `origin` is where the window's parent is on the root.
+void Paint(Display* dpy, Window window, Point origin, const Rect& area, std::vector<Rgb>& pixels)
+{
+    XWindowAttributes a{};
+    {
+        x::ErrorTrap trap(dpy);
+        const Status known = XGetWindowAttributes(dpy, window, &a);
+        if (trap.Finish() != Success || !known || a.map_state != IsViewable ||
+            a.c_class != InputOutput) {
+            return;
+        }
+    }
+    const Point at{origin.x + a.x + a.border_width, origin.y + a.y + a.border_width};
+    const int left = std::max(area.x, at.x);
+    const int top = std::max(area.y, at.y);
+    const int right = std::min(area.x + area.width, at.x + a.width);
+    const int bottom = std::min(area.y + area.height, at.y + a.height);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    if (const std::optional<Image> part =
+            Read(dpy, window, left - at.x, top - at.y, {left, top, right - left, bottom - top})) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                pixels[static_cast<size_t>(y - area.y) * static_cast<size_t>(area.width) +
+                       static_cast<size_t>(x - area.x)] = part->AtScreen({x, y});
+            }
+        }
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Paint(dpy, children[i], at, area, pixels);
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+}
+
+// The screen composed from the windows' own pictures, on black: where the compositor has no
+// screenshot call for us. It shows what the programs drew and where the windows are, not what
+// the compositor draws itself (its panel, shadows, a frame it has yet to show).
+Image Compose(Display* dpy, Rect area)
+{
+    std::vector<Rgb> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+    // The root itself has no picture to read on a rootless server: only its windows are pasted.
+    Paint(dpy, DefaultRootWindow(dpy), {0, 0}, area, pixels);
+    return Image(area, std::move(pixels));
+}
+
 } // namespace
 
 Image ScreenReader::Grab(Rect onRoot) const
@@ -234,6 +308,12 @@ Image ScreenReader::Grab(Rect onRoot) const
     const Rect area{left, top, std::max(0, right - left), std::max(0, bottom - top)};
     if (area.width == 0 || area.height == 0) {
         return Image(area, {});
+    }
+    if (WaylandCompositor* compositor = display.Compositor()) {
+        if (std::optional<Image> shot = compositor->Screenshot(area)) {
+            return std::move(*shot);
+        }
+        return Compose(display.Connection(), area);
     }
     std::optional<Image> image =
         Read(display.ScreenConnection(), display.ScreenRoot(), area.x, area.y, area);

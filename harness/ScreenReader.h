@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -44,6 +45,8 @@ public:
 
     void SavePpm(const std::string& path) const; // binary P6
     void SavePng(const std::string& path) const;
+    // A PNG file's picture, placed at `at` on the screen; nullopt if it cannot be read.
+    static std::optional<Image> LoadPng(const std::string& path, Point at);
 
 private:
     Rect area;
@@ -51,7 +54,9 @@ private:
 };
 
 // What a user sees: the root window read back with XGetImage, after the server has composed
-// every window on it.
+// every window on it. On a Wayland desktop, the compositor's own screenshot; where it has none
+// (mutter alone), the windows' own pictures composed as they are stacked, which shows what the
+// programs drew but nothing the compositor draws itself.
 //
 //     ScreenReader screen = display.Screen();
 //     const Rect canvas = display.Windows().Geometry(main);

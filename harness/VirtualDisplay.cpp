@@ -19,6 +19,7 @@
 
 #include "harness/InputDriver.h"
 #include "harness/ScreenReader.h"
+#include "harness/WaylandCompositor.h"
 #include "harness/WindowInspector.h"
 #include "harness/XInternal.h"
 
@@ -130,6 +131,11 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         // Weston is started apart: it brings the programs' X server with it, and its own
         // window manager for that server cannot be replaced.
         {WindowManager::Weston, "weston", "weston", {}, nullptr, false, {}},
+        // The Wayland desktops are started apart too (WaylandCompositor), and named by their
+        // row: the program alone would not tell mutter on X11 from mutter on Wayland.
+        {WindowManager::MutterWayland, "mutter_wayland", "mutter", {}, nullptr, false, {}},
+        {WindowManager::GnomeShell, "gnome_shell", "gnome-shell", {}, nullptr, false, {}},
+        {WindowManager::KwinWayland, "kwin_wayland", "kwin-wayland", {}, nullptr, false, {}},
     };
     return launches;
 }
@@ -148,6 +154,12 @@ const ManagerLaunch& LaunchOf(WindowManager manager)
 
 std::string NameOf(WindowManager manager) { return LaunchOf(manager).program; }
 
+bool IsWaylandDesktop(WindowManager manager)
+{
+    return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell ||
+           manager == WindowManager::KwinWayland;
+}
+
 std::ostream& operator<<(std::ostream& out, WindowManager manager)
 {
     return out << NameOf(manager);
@@ -158,6 +170,8 @@ struct VirtualDisplay::State {
     std::string name;
     std::optional<ChildProcess> server;
     std::optional<ChildProcess> windowManager;
+    // A Wayland desktop in place of both: the programs' server is its Xwayland.
+    std::unique_ptr<WaylandCompositor> compositor;
     Display* connection = nullptr;
     // Under weston: the virtual server that shows weston's output (the programs' server is
     // weston's XWayland), and weston's runtime folder.
@@ -178,6 +192,7 @@ struct VirtualDisplay::State {
         if (server) {
             server->Terminate(3s);
         }
+        compositor.reset();
         if (!runtimeDir.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(runtimeDir, ignored);
@@ -211,12 +226,16 @@ struct VirtualDisplay::State {
         Display* opened = XOpenDisplay(display.c_str());
         if (!opened) {
             Fail("cannot connect to the new X server " + display + "; its stderr:\n" +
-                     server->Stderr(),
+                     ServerProcess().Stderr(),
                  where);
         }
         x::WatchConnection(opened);
         return opened;
     }
+
+    // The programs' server: Xvfb or Xephyr, or the Wayland desktop that runs Xwayland.
+    ChildProcess& ServerProcess() { return compositor ? compositor->Process() : *server; }
+    ChildProcess& ManagerProcess() { return compositor ? compositor->Process() : *windowManager; }
 
     // A window manager marks each window it takes on with WM_STATE; most also list it.
     bool Managed(Window window)
@@ -269,13 +288,13 @@ struct VirtualDisplay::State {
         const std::string program = NameOf(options.manager);
         probeWait = 25ms;
         bool ended = false;
+        ChildProcess& manager = ManagerProcess();
         WaitUntil(
             [&] {
-                if (!windowManager->Running()) {
+                if (!manager.Running()) {
                     if (failIfEnded) {
-                        Fail(program + " ended on " + name + " (" +
-                                 windowManager->Ended()->Describe() + "); its stderr:\n" +
-                                 windowManager->Stderr(),
+                        Fail(program + " ended on " + name + " (" + manager.Ended()->Describe() +
+                                 "); its stderr:\n" + manager.Stderr(),
                              where);
                     }
                     return ended = true;
@@ -285,7 +304,7 @@ struct VirtualDisplay::State {
                 return ProbeWindowManaged();
             },
             program + " to manage " + name, DefaultTimeout(),
-            [&] { return "; its stderr:\n" + windowManager->Stderr(); }, where);
+            [&] { return "; its stderr:\n" + manager.Stderr(); }, where);
         return !ended;
     }
 
@@ -430,6 +449,16 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     : state(std::make_unique<State>())
 {
     x::InstallHandlers();
+    state->options = options;
+    if (options.windowManager && IsWaylandDesktop(options.manager)) {
+        state->compositor = std::make_unique<WaylandCompositor>(options.manager, options.width,
+                                                                options.height, where);
+        state->name = state->compositor->XDisplay();
+        state->connection = state->Open(state->name, where);
+        state->screenConnection = state->connection;
+        state->WaitUntilManaging(where);
+        return;
+    }
     const bool nested = !options.nestedIn.empty();
     const bool severalMonitors = !options.monitors.empty();
     if (severalMonitors) {
@@ -560,15 +589,18 @@ void VirtualDisplay::KillServer(int signal)
 {
     state->CloseConnections();
     state->killed = true;
-    state->server->Signal(signal);
-    state->server->WaitExit();
+    state->ServerProcess().Signal(signal);
+    state->ServerProcess().WaitExit();
 }
 
-bool VirtualDisplay::ServerRunning() { return state->server->Running(); }
-ChildProcess& VirtualDisplay::ServerProcess() { return *state->server; }
+bool VirtualDisplay::ServerRunning() { return state->ServerProcess().Running(); }
+ChildProcess& VirtualDisplay::ServerProcess() { return state->ServerProcess(); }
 
 ChildProcess* VirtualDisplay::WindowManagerProcess()
 {
+    if (state->compositor) {
+        return &state->compositor->Process();
+    }
     return state->windowManager ? &*state->windowManager : nullptr;
 }
 
@@ -576,6 +608,9 @@ WindowManager VirtualDisplay::Manager() const { return state->options.manager; }
 
 void VirtualDisplay::KillWindowManager()
 {
+    if (state->compositor) {
+        Fail(NameOf(Manager()) + " is the programs' X server too: killing it kills the server");
+    }
     ChildProcess& manager = *state->windowManager;
     // The whole group: a session bus started with it goes too.
     killpg(manager.Pid(), SIGKILL);
@@ -596,8 +631,9 @@ void VirtualDisplay::StartWindowManager(bool replace, std::source_location where
     if (!replace && state->windowManager && state->windowManager->Running()) {
         Fail(NameOf(Manager()) + " still runs: kill it first, or replace it", where);
     }
-    if (Manager() == WindowManager::Weston) {
-        Fail("weston brings the programs' X server: it cannot start again under them", where);
+    if (Manager() == WindowManager::Weston || IsWaylandDesktop(Manager())) {
+        Fail(NameOf(Manager()) + " brings the programs' X server: it cannot start again under them",
+             where);
     }
     state->StartWindowManager(replace, where);
 }
@@ -613,10 +649,10 @@ _XDisplay* VirtualDisplay::Connection(std::source_location where) const
         Fail("the X server " + state->name + " was killed by the test", where);
     }
     if (!state->connection || x::ConnectionLost(state->connection)) {
+        ChildProcess& server = state->ServerProcess();
         Fail("lost the connection to the X server " + state->name + " (" +
-                 (state->server->Running() ? std::string("still running")
-                                           : state->server->Ended()->Describe()) +
-                 "); its stderr:\n" + state->server->Stderr(),
+                 (server.Running() ? std::string("still running") : server.Ended()->Describe()) +
+                 "); its stderr:\n" + server.Stderr(),
              where);
     }
     return state->connection;
@@ -658,6 +694,8 @@ void VirtualDisplay::Sync() const
     XSync(Connection(), False);
     Connection(); // a sync that met a dead server fails here, not later
 }
+
+WaylandCompositor* VirtualDisplay::Compositor() const { return state->compositor.get(); }
 
 WindowInspector VirtualDisplay::Windows() const { return WindowInspector(*this); }
 InputDriver VirtualDisplay::Input() const { return InputDriver(*this); }

@@ -20,16 +20,36 @@ using XAtom = unsigned long;   // as Xlib's Atom
 class WindowInspector;
 class InputDriver;
 class ScreenReader;
+class WaylandCompositor;
 
 // The window managers users run, each started as it runs headless (see VirtualDisplay.cpp).
 // Under weston the programs' X server is its XWayland, and the virtual server only shows
-// weston's output and takes the input.
-enum class WindowManager { Openbox, Xfwm4, Metacity, Icewm, Fluxbox, Kwin, Mutter, Weston };
+// weston's output and takes the input. The Wayland desktops (mutter as a Wayland compositor,
+// gnome-shell, kwin_wayland) run headless with no X server of the harness's: the programs' server
+// is their Xwayland, and input and screen go through the compositor (WaylandCompositor.h).
+enum class WindowManager {
+    Openbox,
+    Xfwm4,
+    Metacity,
+    Icewm,
+    Fluxbox,
+    Kwin,
+    Mutter,
+    Weston,
+    MutterWayland,
+    GnomeShell,
+    KwinWayland
+};
 inline constexpr WindowManager kWindowManagers[] = {
-    WindowManager::Openbox, WindowManager::Xfwm4, WindowManager::Metacity, WindowManager::Icewm,
-    WindowManager::Fluxbox, WindowManager::Kwin,  WindowManager::Mutter,   WindowManager::Weston};
-// The program's name: "openbox", "kwin_x11"...
+    WindowManager::Openbox,    WindowManager::Xfwm4,      WindowManager::Metacity,
+    WindowManager::Icewm,      WindowManager::Fluxbox,    WindowManager::Kwin,
+    WindowManager::Mutter,     WindowManager::Weston,     WindowManager::MutterWayland,
+    WindowManager::GnomeShell, WindowManager::KwinWayland};
+// The program's name: "openbox", "kwin_x11"...; a Wayland desktop's row name:
+// "mutter_wayland".
 std::string NameOf(WindowManager manager);
+// Whether it is a Wayland desktop, which brings the programs' X server (Xwayland) with it.
+bool IsWaylandDesktop(WindowManager manager);
 std::ostream& operator<<(std::ostream& out, WindowManager manager);
 
 struct DisplayOptions {
@@ -113,6 +133,10 @@ public:
     std::string AtomName(XAtom atom) const;
     // Round trip: everything the harness sent has been processed by the server.
     void Sync() const;
+
+    // The Wayland desktop the programs' server belongs to; nullptr on an X server of the
+    // harness's own.
+    WaylandCompositor* Compositor() const;
 
     WindowInspector Windows() const;
     InputDriver Input() const;
