@@ -39,8 +39,6 @@ constexpr Size kMenuClient{4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel + kMenuB
 constexpr Size kAboutClient{4680 / kTwipsPerPixel, 2160 / kTwipsPerPixel};
 constexpr Point kOkButtonCentre{(1920 + 855 / 2) / kTwipsPerPixel,
                                 (1440 + 375 / 2) / kTwipsPerPixel};
-constexpr Rect kOkButton{1920 / kTwipsPerPixel, 1440 / kTwipsPerPixel, 855 / kTwipsPerPixel,
-                         375 / kTwipsPerPixel};
 
 struct Program {
     std::string label;
@@ -587,32 +585,19 @@ protected:
             Input().Chord({"Alt_L", "o"});
             return;
         }
-        // Held until the button shows it down. mutter may keep a press that comes right after
-        // it moved the focus (its grab for click-to-focus not yet dropped from the window), and
-        // the program never sees it: the user then presses again.
-        const Rect client = Windows().Geometry(dialog);
-        const Rect button{client.x + kOkButton.x, client.y + kOkButton.y, kOkButton.width,
-                          kOkButton.height};
-        Input().MoveTo(dialog, kOkButtonCentre);
-        WaitUntil(
-            [&] {
-                // Once the button holds still: it draws its focus mark as the dialog takes
-                // the focus.
-                const Image up = Screen().WaitUntilStill(button, 300ms);
-                Input().Press();
-                bool down = false;
-                const auto until = std::chrono::steady_clock::now() + Scaled(1s);
-                while (!down && std::chrono::steady_clock::now() < until) {
-                    std::this_thread::sleep_for(kPollInterval);
-                    down = !Difference(Screen().Grab(button), up).empty();
+        // A window manager may keep a press that comes right after it moved the focus to the
+        // dialog (mutter under load), and the program never sees it: the user then presses
+        // again, once the dialog has clearly stayed.
+        for (int press = 0; press < 3; ++press) {
+            Input().ClickAt(dialog, kOkButtonCentre);
+            const auto until = std::chrono::steady_clock::now() + Scaled(2s);
+            while (std::chrono::steady_clock::now() < until) {
+                if (!Windows().Exists(dialog) || !Windows().Viewable(dialog)) {
+                    return;
                 }
-                if (!down) {
-                    Input().Release();
-                }
-                return down;
-            },
-            "the OK button to go down");
-        Input().Release();
+                std::this_thread::sleep_for(kPollInterval);
+            }
+        }
     }
 
     void ExpectCleanExit(ChildProcess& app)

@@ -37,17 +37,20 @@ TEST_F(CloseAtAwkwardMoments, PatternWindowClosedWhileCrystalWaitsInItsPump)
     for (const bool aboutOpen : {false, true}) {
         SCOPED_TRACE(aboutOpen ? "with the About dialog open" : "as its last window");
         StartDesktop({});
-        ChildProcess& app = Launch(ZORV1_PATH);
+        const auto [app, main] = Start(ProgramNamed("zorv1"));
         WindowInspector windows = Desktop().Windows();
-        const XWindow main = windows.WaitForWindow("zorv1");
         windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
-        WaitUntil([&] { return windows.ActiveWindow() == main; }, "zorv1 active");
         InputDriver input = Desktop().Input();
         if (aboutOpen) {
             input.Chord({"Alt_L", "a"});
-            windows.WaitForWindow("About");
+            const XWindow about = windows.WaitForWindow("About");
+            // The dialog takes the focus as it opens; asked for the main window before then,
+            // the focus would go back to the dialog, and the menu's keys with it.
+            WaitUntil([&] { return windows.ActiveWindow() == about; }, "the About dialog active");
             windows.Activate(main);
-            WaitUntil([&] { return windows.ActiveWindow() == main; }, "zorv1 active again");
+            WaitUntil(
+                [&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
+                "zorv1 active again, with the keyboard");
         }
 
         CloseWhileCrystalRuns(Desktop(), main);

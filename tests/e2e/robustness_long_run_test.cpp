@@ -154,11 +154,11 @@ TEST_F(LongRun, TwoHundredFiguresKeepTheMemory)
 {
     constexpr int kFigures = 200;
     constexpr int kWarmUp = 20;
-    ChildProcess& app = Launch(ZORV1_PATH);
+    // Active and with the keyboard, not only active as the window manager says: the menus'
+    // keys go where the input focus is.
+    const auto [app, main] = Start(ProgramNamed("zorv1"));
     WindowInspector windows = Desktop().Windows();
-    const XWindow main = windows.WaitForWindow("zorv1");
     windows.WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
-    WaitUntil([&] { return windows.ActiveWindow() == main; }, "zorv1 active");
     const Rect client = windows.Geometry(main);
     InputDriver input = Desktop().Input();
     ScreenReader screen = Desktop().Screen();
