@@ -276,8 +276,14 @@ struct VirtualDisplay::State {
         XDestroyWindow(connection, probe);
         XSync(connection, False);
         if (managed) {
-            WaitUntil([&] { return !Listed(probe); },
-                      "the window manager to forget its probe window");
+            // Left out of the list before the tests read it. A window manager being replaced
+            // may have listed the probe and left the list behind as it went, naming a window
+            // that no longer exists, until its successor next writes it: that is waited for a
+            // while, not required.
+            const auto forgetBy = std::chrono::steady_clock::now() + Scaled(2s);
+            while (Listed(probe) && std::chrono::steady_clock::now() < forgetBy) {
+                std::this_thread::sleep_for(5ms);
+            }
         }
         return managed;
     }
