@@ -280,9 +280,25 @@ void DesignWindow::ShowFirst()
     }
     XFlush(fl_display);
     services_.watcher.Add(xid_, *this);
+    // A window that is to be maximized asks for it as soon as it is mapped (FirstMapped), and
+    // reads its font only then: weston shows a window moments after mapping it, and one not
+    // yet maximized by then is shown first at the place the toolkit gave it, under the
+    // panel, and goes back there when restored.
+    if (!StartsMaximized()) {
+        LoadTextFont();
+    }
+}
+
+bool DesignWindow::StartsMaximized() const
+{
+    return settings_.maximized && settings_.border != Border::Borderless;
+}
+
+void DesignWindow::LoadTextFont()
+{
     if (menuBar_ != nullptr || !controls_.empty()) {
         // The font library reads its whole configuration the first time a font is looked
-        // up: done now, while the window manager maps the window, rather than after, before
+        // up: done while the window manager takes the window on, rather than after, before
         // the first draw of its text.
         fl_font(FL_HELVETICA, textSize_);
     }
@@ -376,12 +392,16 @@ PixelRect DesignWindow::DialogWorkArea() const
 
 void DesignWindow::FirstMapped()
 {
-    if (settings_.maximized && settings_.border != Border::Borderless) {
+    if (StartsMaximized()) {
         services_.hints.Maximize(xid_);
     }
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
     services_.hints.Activate(xid_, fl_event_time);
+    if (StartsMaximized()) {
+        XFlush(fl_display); // both requests on their way before the font is read
+        LoadTextFont();
+    }
 }
 
 void DesignWindow::Remapped()

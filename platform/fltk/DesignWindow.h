@@ -79,6 +79,8 @@ private:
     void StartTimers(const std::vector<TimerDesign>& timers);
     void StopTimers();
     void ShowFirst();
+    bool StartsMaximized() const;
+    void LoadTextFont();
     XResourceId FullScreenOwner() const;
     PixelRect DialogWorkArea() const;
     void AskDesignSizeAgain();
