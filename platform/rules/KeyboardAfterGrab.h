@@ -24,6 +24,9 @@ public:
     // A key came through, or the focus moved as the user or window manager moved it.
     void KeyboardSeen() { window_ = 0; }
 
+    // Whether the window manager's next word would count: until then nothing need be read.
+    bool Watching() const { return window_ != 0; }
+
     // The window manager named `active` the active window (0: none); `focused` has the X
     // focus. Returns the window to focus again, or 0. Its first word after the grab is the
     // one about the grab.

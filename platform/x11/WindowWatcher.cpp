@@ -104,7 +104,7 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
     case PropertyNotify:
         if (Entry* entry = Find(event.xproperty.window)) {
             StateChanged(*entry, event);
-        } else if (watchingActiveWindow_ &&
+        } else if (keyboard_.Watching() &&
                    event.xproperty.window == DefaultRootWindow(event.xproperty.display)) {
             ActiveWindowChanged(event);
         }
