@@ -62,12 +62,26 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
             entry->unmapped = true;
         }
         break;
+    case FocusOut:
+        if (event.xfocus.mode == NotifyGrab && Find(event.xfocus.window) != nullptr) {
+            WatchActiveWindow(event.xfocus.display);
+        } else if (event.xfocus.mode == NotifyNormal && Find(event.xfocus.window) != nullptr) {
+            keyboard_.KeyboardSeen();
+        }
+        break;
     case FocusIn:
+        if (event.xfocus.mode == NotifyGrab && Find(event.xfocus.window) != nullptr) {
+            WatchActiveWindow(event.xfocus.display);
+        } else if (event.xfocus.mode == NotifyUngrab && event.xfocus.detail != NotifyPointer &&
+                   Find(event.xfocus.window) != nullptr) {
+            keyboard_.GrabEnded(event.xfocus.window, Now());
+        }
         // Grabs come and go with dropdown menus; pointer focus is no choice of the user's.
         if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
             event.xfocus.detail == NotifyPointer) {
             break;
         }
+        keyboard_.KeyboardSeen();
         if (Entry* entry = Find(event.xfocus.window)) {
             if (Entry* again = Find(front_.FocusMovedTo(entry->window, Now()))) {
                 again->watched->FrontTakenAway();
@@ -79,6 +93,7 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
         break;
     case KeyPress:
         front_.InputSeen();
+        keyboard_.KeyboardSeen();
         SeeOrigin(event.xkey);
         break;
     case ButtonPress:
@@ -89,6 +104,9 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
     case PropertyNotify:
         if (Entry* entry = Find(event.xproperty.window)) {
             StateChanged(*entry, event);
+        } else if (keyboard_.Watching() &&
+                   event.xproperty.window == DefaultRootWindow(event.xproperty.display)) {
+            ActiveWindowChanged(event);
         }
         break;
     case ClientMessage:
@@ -169,6 +187,43 @@ void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
         if (wasFullScreen && !entry.fullScreen) {
             entry.watched->FullScreenLeft();
         }
+    }
+}
+
+// Once, as the first dropdown takes the keyboard: the root's property changes are what say
+// which window the window manager holds active.
+void WindowWatcher::WatchActiveWindow(Display* display)
+{
+    if (watchingActiveWindow_) {
+        return;
+    }
+    watchingActiveWindow_ = true;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+    XSelectInput(display, root, attributes.your_event_mask | PropertyChangeMask);
+}
+
+void WindowWatcher::ActiveWindowChanged(const XEvent& event)
+{
+    Display* display = event.xproperty.display;
+    static const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    if (event.xproperty.atom != activeWindow) {
+        return;
+    }
+    const Window root = DefaultRootWindow(display);
+    const std::vector<long> active = ReadLongs(display, root, activeWindow, XA_WINDOW);
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(display, &focused, &revertTo);
+    const XResourceId window = keyboard_.ActiveWindowNamed(
+        active.empty() ? 0 : static_cast<XResourceId>(active[0]), focused, Now());
+    if (window != 0) {
+        // Both in one go: the server moves the focus off and back at once, so no key falls
+        // between, and the window manager sees the window take the focus anew.
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XFlush(display);
     }
 }
 

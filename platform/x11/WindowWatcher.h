@@ -4,6 +4,7 @@
 
 #include "platform/rules/ActivationRule.h"
 #include "platform/rules/FrontRequest.h"
+#include "platform/rules/KeyboardAfterGrab.h"
 #include "platform/x11/XTypes.h"
 
 // Sees the X events the toolkit is about to handle, for what the toolkit has no event of
@@ -62,10 +63,14 @@ private:
     Entry* Find(XResourceId window);
     static bool IsDeleteRequest(const _XEvent& event);
     void StateChanged(Entry& entry, const _XEvent& event);
+    void WatchActiveWindow(_XDisplay* display);
+    void ActiveWindowChanged(const _XEvent& event);
     template <class PointerEvent>
     void SeeOrigin(const PointerEvent& event);
 
     std::vector<Entry> entries_;
     ActivationRule activation_;
     FrontRequest front_;
+    KeyboardAfterGrab keyboard_;
+    bool watchingActiveWindow_ = false;
 };

@@ -611,19 +611,6 @@ protected:
 
 // The window managers the table runs under: all the harness starts.
 const auto& kManagers = kWindowManagers;
-// The menu windows' rows: all but kwin_wayland, under which the window gets no key once a
-// dropdown has closed (Alt+A opens nothing after the Color dropdown), which the program does
-// not yet work around.
-const std::vector<WindowManager> kMenuManagers = [] {
-    std::vector<WindowManager> managers;
-    for (WindowManager manager : kWindowManagers) {
-        if (manager != WindowManager::KwinWayland) {
-            managers.push_back(manager);
-        }
-    }
-    return managers;
-}();
-
 using MenuCase = std::tuple<WindowManager, Program>;
 using DisplayCase = std::tuple<WindowManager, Program>;
 
@@ -736,7 +723,7 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MenuWindow,
-                         testing::Combine(testing::ValuesIn(kMenuManagers),
+                         testing::Combine(testing::ValuesIn(kManagers),
                                           testing::Values(kPaint, kPattern)),
                          CaseName<MenuCase>);
 
