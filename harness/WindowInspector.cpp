@@ -145,6 +145,17 @@ std::vector<XWindow> WindowInspector::VisibleTopLevels(const std::string& name) 
     return result;
 }
 
+std::optional<Rect> WindowInspector::OpenDropdown() const
+{
+    std::optional<Rect> tallest;
+    for (const Rect& popup : Popups()) {
+        if (!tallest || popup.height > tallest->height) {
+            tallest = popup;
+        }
+    }
+    return tallest;
+}
+
 std::vector<Rect> WindowInspector::Popups() const
 {
     Display* dpy = display.Connection();

@@ -103,6 +103,8 @@ public:
     // The toolkit's dropdown menus and their title highlights: override-redirect windows
     // shown on the root, outside the window manager's management (not its hidden helper).
     std::vector<Rect> Popups() const;
+    // The open dropdown menu: the tallest of the shown popups (the title's highlight is lower).
+    std::optional<Rect> OpenDropdown() const;
     // Waits until a viewable client named `name` exists; returns the last one mapped.
     XWindow WaitForWindow(const std::string& name, Duration timeout = DefaultTimeout(),
                           std::source_location where = std::source_location::current()) const;

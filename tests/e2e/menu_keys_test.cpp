@@ -41,18 +41,6 @@ struct LetterCase {
 
 void PrintTo(const LetterCase& c, std::ostream* out) { *out << c.name; }
 
-// The open dropdown: the tallest of the shown popups (the title's highlight is lower).
-std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
-{
-    std::optional<Rect> tallest;
-    for (const Rect& popup : display.Windows().Popups()) {
-        if (!tallest || popup.height > tallest->height) {
-            tallest = popup;
-        }
-    }
-    return tallest;
-}
-
 int Differing(const Image& a, const Image& b)
 {
     int count = 0;
@@ -145,7 +133,7 @@ protected:
         std::optional<Rect> dropdown;
         WaitUntil(
             [&] {
-                dropdown = OpenDropdown(Desktop());
+                dropdown = Desktop().Windows().OpenDropdown();
                 return dropdown.has_value();
             },
             "a dropdown after Alt+" + letter);
@@ -208,7 +196,7 @@ TEST_P(DropdownLetters, ActOnlyOnTheOpenDropdownsOwnItems)
         Press({"Down"});
         Screen().WaitUntil(
             dropdown, [&](const Image& i) { return i != opened; }, "the highlight to move");
-        EXPECT_EQ(OpenDropdown(Desktop()), dropdown);
+        EXPECT_EQ(Desktop().Windows().OpenDropdown(), dropdown);
         Press({"Escape"});
         WaitForMenusClosed();
         const Image after = Screen().WaitUntilStill(area);

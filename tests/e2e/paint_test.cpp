@@ -123,18 +123,6 @@ int RowsAboveBlack(const Image& image)
     return image.Height();
 }
 
-// The open dropdown menu: the tallest of the shown popups (the title's highlight is lower).
-std::optional<Rect> OpenDropdown(const VirtualDisplay& display)
-{
-    std::optional<Rect> tallest;
-    for (const Rect& popup : display.Windows().Popups()) {
-        if (!tallest || popup.height > tallest->height) {
-            tallest = popup;
-        }
-    }
-    return tallest;
-}
-
 class Zorv2 : public E2eTest {
 protected:
     // zorv2 running, its window up and maximized as it starts.
@@ -250,9 +238,9 @@ protected:
     // has settled, as a user's hand would.
     void WaitUntilDropdownClosed()
     {
-        WaitUntil([&] { return !OpenDropdown(Desktop()).has_value(); }, "the dropdown to close",
-                  DefaultTimeout(),
-                  [&] { return "; still open: " + Describe(OpenDropdown(Desktop())); });
+        WaitUntil([&] { return !Desktop().Windows().OpenDropdown().has_value(); },
+                  "the dropdown to close", DefaultTimeout(),
+                  [&] { return "; still open: " + Describe(Desktop().Windows().OpenDropdown()); });
         Screen().WaitUntilStill(Windows().Geometry(main));
     }
 
@@ -280,7 +268,7 @@ protected:
         std::optional<Rect> dropdown;
         WaitUntil(
             [&] {
-                dropdown = OpenDropdown(Desktop());
+                dropdown = Desktop().Windows().OpenDropdown();
                 return dropdown && dropdown->height > kColourItems * 10;
             },
             "the Color dropdown to open");
