@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/fltk/ToolkitOptions.h"
+#include "platform/x11/RepliesAhead.h"
 
 namespace {
 
@@ -108,9 +109,13 @@ bool OpenToolkitDisplay(const char* programName)
         return false;
     }
     SetToolkitOptions();
+    // Sent before the atoms, the answers the toolkit will wait for as it opens the display
+    // come in the atoms' round trip.
+    RepliesAhead::AskAtStart(display);
     Atom atoms[std::size(startAtoms)];
     XInternAtoms(display, const_cast<char**>(startAtoms), static_cast<int>(std::size(startAtoms)),
                  False, atoms);
+    RepliesAhead::AskWithAtoms(display);
     // The toolkit would open an input method here; it gets none (XOpenIM above), and would
     // warn of that on standard error.
     const auto warning = Fl::warning;

@@ -13,6 +13,7 @@
 #include "platform/fltk/WindowHandle.h"
 #include "platform/rules/DeviceUnits.h"
 #include "platform/x11/ForeignDrops.h"
+#include "platform/x11/RepliesAhead.h"
 
 namespace {
 
@@ -65,11 +66,24 @@ FltkPlatform::~FltkPlatform()
 
 void FltkPlatform::CopyChangedAtTurn(void* platform)
 {
+    RepliesAhead::EndTurn();
     static_cast<FltkPlatform*>(platform)->liveAreas_.CopyChanged();
 }
 
+namespace {
+
+// The toolkit reads back a top-level window's place and states as it handles its events.
+bool IsTopLevelWindow(XResourceId window)
+{
+    const Fl_Window* found = fl_find(window);
+    return found != nullptr && found->parent() == nullptr;
+}
+
+} // namespace
+
 int FltkPlatform::ShowToWatcher(void* event, void* platform)
 {
+    RepliesAhead::AskForEvent(fl_display, *static_cast<const XEvent*>(event), &IsTopLevelWindow);
     static_cast<FltkPlatform*>(platform)->watcher_.Handle(*static_cast<const XEvent*>(event),
                                                           Fl::grab() != nullptr);
     return 0; // the toolkit handles every event as usual

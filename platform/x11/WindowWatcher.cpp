@@ -133,6 +133,8 @@ void WindowWatcher::SeeOrigin(const PointerEvent& event)
 namespace {
 
 // A property of 32-bit items as the server has it; empty where it is missing or of another type.
+// Asked for in any type, as the toolkit reads the same properties: the same request, whose
+// reply the toolkit's read then takes (RepliesAhead).
 std::vector<long> ReadLongs(Display* display, Window window, Atom property, Atom type)
 {
     std::vector<long> values;
@@ -141,8 +143,8 @@ std::vector<long> ReadLongs(Display* display, Window window, Atom property, Atom
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actual, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &actual,
+                           &format, &count, &after, &data) == Success &&
         data != nullptr) {
         if (format == 32 && actual == type) {
             const long* items = reinterpret_cast<const long*>(data);
