@@ -384,7 +384,8 @@ struct XRelay::State {
         const double now = Now();
         while (!queue.empty() && queue.front().due <= now) {
             Chunk& chunk = queue.front();
-            const ssize_t put = write(fd, chunk.bytes.data(), chunk.bytes.size());
+            // A closed end is an error to see, not a signal that ends the test.
+            const ssize_t put = send(fd, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
             if (put < 0) {
                 return errno == EAGAIN || errno == EINTR;
             }

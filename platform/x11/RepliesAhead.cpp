@@ -565,7 +565,7 @@ extern "C" Bool XineramaIsActive(Display* display)
     if (Asked* asked = Find(display, {Kind::XineramaActive}); asked != nullptr && Fetch(*asked)) {
         return WordAt(asked->replies[0], 8) != 0;
     }
-    return xlibs(display);
+    return xlibs != nullptr && xlibs(display); // without Xinerama's library, as without it
 }
 
 extern "C" XineramaScreen* XineramaQueryScreens(Display* display, int* number)
@@ -593,5 +593,5 @@ extern "C" XineramaScreen* XineramaQueryScreens(Display* display, int* number)
         *number = static_cast<int>(count);
         return screens;
     }
-    return xlibs(display, number);
+    return xlibs != nullptr ? xlibs(display, number) : nullptr;
 }

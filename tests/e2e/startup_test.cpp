@@ -63,6 +63,40 @@ TEST_P(StartOverRelay, WaitsForNoReplyWhileItHoldsTheServer)
     EXPECT_EQ(waited.str(), "") << "replies asked for while the server was held";
 }
 
+// Over a slow link the window manager's events keep coming while the program handles those
+// read before them, and what the program reads back for one event must not be what was true
+// before a later one: the main window ends in the state it asked for, drawn to its edges.
+TEST_P(StartOverRelay, EndsDrawnToItsEdgesOverASlowLink)
+{
+    const Program& program = GetParam();
+    XRelay relay(Desktop().Name(), {.oneWayDelaySeconds = 0.005});
+    ChildProcess app(program.path, {.display = relay.Name()});
+    WindowInspector windows = Desktop().Windows();
+    const XWindow main = windows.WaitForWindow(program.mainCaption);
+    const Rect client = windows.WaitUntil(
+        main, [](const Rect& r) { return r.width > 1000 && r.height > 700; },
+        "maximized or full screen");
+    // The screen's own background is a weave of black and white pixels; the programs draw
+    // none such. A corner left undrawn shows it.
+    const auto undrawnCorners = [](const Image& shown) {
+        const int inset = 3;
+        int undrawn = 0;
+        for (const auto& [x, y] : {std::pair{inset, inset},
+                                   {shown.Width() - 2 - inset, inset},
+                                   {inset, shown.Height() - 1 - inset},
+                                   {shown.Width() - 2 - inset, shown.Height() - 1 - inset}}) {
+            const Rgb here = shown.At(x, y);
+            const Rgb next = shown.At(x + 1, y);
+            undrawn += (here == Rgb{0, 0, 0} && next == Rgb{255, 255, 255}) ||
+                       (here == Rgb{255, 255, 255} && next == Rgb{0, 0, 0});
+        }
+        return undrawn;
+    };
+    Desktop().Screen().WaitUntil(
+        client, [&](const Image& shown) { return undrawnCorners(shown) == 0; },
+        "the window drawn to its four corners, not the screen's background");
+}
+
 INSTANTIATE_TEST_SUITE_P(EachProgram, StartOverRelay, testing::ValuesIn(AllPrograms()),
                          ProgramTestName);
 
