@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/WindowProperty.h"
+
 namespace {
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -188,23 +190,9 @@ void WindowManagerHints::Unminimize(XResourceId window) const
 std::optional<PixelRect> WindowManagerHints::DesktopWorkArea() const
 {
     const auto longs = [&](const char* name) {
-        std::vector<long> values;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, DefaultRootWindow(display_),
-                               XInternAtom(display_, name, False), 0, 1024, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32) {
-                const long* items = reinterpret_cast<const long*>(data);
-                values.assign(items, items + count);
-            }
-            XFree(data);
-        }
-        return values;
+        // A work area per desktop, four items each.
+        return PropertyLongs(display_, DefaultRootWindow(display_),
+                             XInternAtom(display_, name, False), XA_CARDINAL, 1024);
     };
     const std::vector<long> current = longs("_NET_CURRENT_DESKTOP");
     const std::vector<long> areas = longs("_NET_WORKAREA");

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/x11/WindowProperty.h"
+
 void WindowWatcher::Add(XResourceId window, Watched& watched)
 {
     entries_.push_back(Entry{window, &watched});
@@ -130,33 +132,6 @@ void WindowWatcher::SeeOrigin(const PointerEvent& event)
     }
 }
 
-namespace {
-
-// A property of 32-bit items as the server has it; empty where it is missing or of another type.
-// Asked for in any type, as the toolkit reads the same properties: the same request, whose
-// reply the toolkit's read then takes (RepliesAhead).
-std::vector<long> ReadLongs(Display* display, Window window, Atom property, Atom type)
-{
-    std::vector<long> values;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &actual,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && actual == type) {
-            const long* items = reinterpret_cast<const long*>(data);
-            values.assign(items, items + count);
-        }
-        XFree(data);
-    }
-    return values;
-}
-
-} // namespace
-
 void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
 {
     Display* display = event.xproperty.display;
@@ -167,14 +142,14 @@ void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
     static const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     const Atom property = event.xproperty.atom;
     if (property == wmState) {
-        const std::vector<long> state = ReadLongs(display, entry.window, wmState, wmState);
+        const std::vector<long> state = PropertyLongs(display, entry.window, wmState, wmState);
         if (!state.empty() && state[0] == IconicState) {
             entry.watched->Minimized();
         }
     } else if (property == netState && event.xproperty.state != PropertyDelete) {
         // Deleted, it is a window manager letting go of the window (ending, or handing over),
         // not one taking it out of full screen: that one writes the states it keeps.
-        const std::vector<long> states = ReadLongs(display, entry.window, netState, XA_ATOM);
+        const std::vector<long> states = PropertyLongs(display, entry.window, netState, XA_ATOM);
         const auto has = [&](Atom state) {
             return std::find(states.begin(), states.end(), static_cast<long>(state)) !=
                    states.end();
@@ -214,7 +189,7 @@ void WindowWatcher::ActiveWindowChanged(const XEvent& event)
         return;
     }
     const Window root = DefaultRootWindow(display);
-    const std::vector<long> active = ReadLongs(display, root, activeWindow, XA_WINDOW);
+    const std::vector<long> active = PropertyLongs(display, root, activeWindow, XA_WINDOW);
     Window focused = 0;
     int revertTo = 0;
     XGetInputFocus(display, &focused, &revertTo);
