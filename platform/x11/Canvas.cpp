@@ -73,8 +73,8 @@ Canvas::~Canvas()
 }
 
 // The pixmap is asked for on the display's own connection underneath, as a checked request:
-// its refusal is kept for Granted to read, where it costs no wait when the server has
-// answered a later request already; through Xlib it would reach the program's error handler.
+// its refusal is kept for the canvas to read, at no wait once the server has answered a later
+// request; through Xlib it would reach the program's error handler.
 Canvas::AskedPicture Canvas::Ask(PictureSize size)
 {
     xcb_connection_t* connection = XGetXCBConnection(display_);
@@ -280,6 +280,7 @@ void Canvas::Resize(int width, int height)
             pixmap_ = 0;
             capacityWidth_ = 0;
             capacityHeight_ = 0;
+            blank_ = false;
             tried_ = false;
             asked_ = Ask(PictureFor({}, {width_, height_}));
         }
