@@ -46,6 +46,7 @@ DrawingArea::DrawingArea(int x, int y, int width, int height, unsigned long back
 
 void DrawingArea::CopyChanged()
 {
+    canvas_->TakeAnsweredPicture();
     if (changed_.IsEmpty()) {
         return;
     }
@@ -93,7 +94,14 @@ void DrawingArea::resize(int x, int y, int width, int height)
 void DrawingArea::ShowCanvasInWindow()
 {
     Fl_Window* top = window();
-    canvas_->ShowIn(top != nullptr && top->shown() ? fl_xid(top) : 0, x(), y());
+    const bool shown = top != nullptr && top->shown();
+    canvas_->ShowIn(shown ? fl_xid(top) : 0, x(), y());
+    if (shown) {
+        // Asked as the window is mapped, the picture's answer is in by its first expose. A
+        // full-screen window has its size by now; one that the window manager resizes before
+        // its first draw has its picture asked anew at that size.
+        canvas_->AskAhead();
+    }
 }
 
 float DrawingArea::LocalX() const { return static_cast<float>(Fl::event_x() - x()); }

@@ -7,17 +7,20 @@
 
 #include "platform/x11/Canvas.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/DotShape.h"
 #include "platform/rules/PendingDamage.h"
-#include "platform/rules/PictureCapacity.h"
 
 namespace {
 
@@ -37,29 +40,6 @@ DevicePoint ToRoundCentre(PointF point)
 {
     const auto limit = static_cast<float>(largestRadius);
     return ToDevice({std::clamp(point.x, -limit, limit), std::clamp(point.y, -limit, limit)});
-}
-
-} // namespace
-
-namespace {
-
-// The error handler in place while one pixmap is made: that request's error is noted, any
-// other goes on to the program's own handler.
-struct PixmapRequest {
-    unsigned long serial;
-    bool refused;
-    int (*programHandler)(Display*, XErrorEvent*);
-};
-PixmapRequest* pendingPixmap = nullptr;
-
-int NotePixmapRefused(Display* display, XErrorEvent* error)
-{
-    if (error->serial == pendingPixmap->serial) {
-        pendingPixmap->refused = true;
-        return 0;
-    }
-    return pendingPixmap->programHandler != nullptr ? pendingPixmap->programHandler(display, error)
-                                                    : 0;
 }
 
 } // namespace
@@ -84,38 +64,84 @@ Canvas::~Canvas()
 {
     XFreeGC(display_, drawGc_);
     XFreeGC(display_, copyGc_);
+    if (asked_) {
+        Drop(*asked_);
+    }
     if (pixmap_ != 0) {
         XFreePixmap(display_, pixmap_);
     }
 }
 
-XResourceId Canvas::CreatePixmap(int width, int height)
+// The pixmap is asked for on the display's own connection underneath, as a checked request:
+// its refusal is kept for the canvas to read, at no wait once the server has answered a later
+// request; through Xlib it would reach the program's error handler.
+Canvas::AskedPicture Canvas::Ask(PictureSize size)
 {
-    // A server short of memory refuses the pixmap; without waiting for the answer here, every
-    // later request on it would fail, one error each. This one request waits for its answer.
-    PixmapRequest request{NextRequest(display_), false, nullptr};
-    pendingPixmap = &request;
-    request.programHandler = XSetErrorHandler(&NotePixmapRefused);
-    const Pixmap pixmap =
-        XCreatePixmap(display_, RootWindow(display_, target_.screen), static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), target_.depth);
-    XSync(display_, False);
-    XSetErrorHandler(request.programHandler);
-    pendingPixmap = nullptr;
-    return request.refused ? 0 : pixmap;
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    const auto pixmap = xcb_generate_id(connection);
+    const xcb_void_cookie_t cookie = xcb_create_pixmap_checked(
+        connection, static_cast<uint8_t>(target_.depth), pixmap,
+        static_cast<xcb_drawable_t>(RootWindow(display_, target_.screen)),
+        static_cast<uint16_t>(size.width), static_cast<uint16_t>(size.height));
+    return {pixmap, cookie.sequence, size};
+}
+
+bool Canvas::Granted(const AskedPicture& asked)
+{
+    xcb_generic_error_t* refusal =
+        xcb_request_check(XGetXCBConnection(display_), xcb_void_cookie_t{asked.request});
+    std::free(refusal);
+    return refusal == nullptr;
+}
+
+std::optional<bool> Canvas::GrantedIfAnswered(const AskedPicture& asked)
+{
+    // Known once the server has answered it or anything sent after it.
+    void* reply = nullptr;
+    xcb_generic_error_t* refusal = nullptr;
+    if (xcb_poll_for_reply(XGetXCBConnection(display_), asked.request, &reply, &refusal) == 0) {
+        return std::nullopt;
+    }
+    std::free(reply);
+    std::free(refusal);
+    return refusal == nullptr;
+}
+
+void Canvas::Drop(const AskedPicture& asked)
+{
+    // Freeing a pixmap that was refused is refused too: neither answer is wanted.
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_discard_reply(connection, asked.request);
+    xcb_discard_reply(connection, xcb_free_pixmap_checked(connection, asked.pixmap).sequence);
+}
+
+XResourceId Canvas::CreatePixmap(PictureSize size)
+{
+    const AskedPicture asked = Ask(size);
+    return Granted(asked) ? asked.pixmap : 0;
+}
+
+void Canvas::AskAhead()
+{
+    if (firstAsked_) {
+        return;
+    }
+    firstAsked_ = true;
+    asked_ = Ask(PictureFor({}, {width_, height_}));
 }
 
 bool Canvas::Reallocate(int keptWidth, int keptHeight)
 {
-    asked_ = true;
+    firstAsked_ = true;
+    tried_ = true;
     lastDot_.reset(); // the surface drawn on may change
     const PictureSize shown{width_, height_};
     PictureSize wanted = PictureFor({capacityWidth_, capacityHeight_}, shown);
-    Pixmap grown = CreatePixmap(wanted.width, wanted.height);
+    XResourceId grown = CreatePixmap(wanted);
     if (grown == 0 && !(PictureFor({}, shown) == wanted)) {
         // The step beyond the area may be what did not fit.
         wanted = PictureFor({}, shown);
-        grown = CreatePixmap(wanted.width, wanted.height);
+        grown = CreatePixmap(wanted);
     }
     if (grown == 0) {
         if (pixmap_ != 0) {
@@ -130,13 +156,46 @@ bool Canvas::Reallocate(int keptWidth, int keptHeight)
         target_.pictureRefused(wanted.width, wanted.height);
         return false;
     }
+    Adopt(grown, wanted, keptWidth, keptHeight);
+    blank_ = false; // it may hold what was kept
+    return true;
+}
+
+void Canvas::TakeAnsweredPicture()
+{
+    if (!asked_) {
+        return;
+    }
+    if (const std::optional<bool> granted = GrantedIfAnswered(*asked_)) {
+        TakeAskedPicture(*granted);
+    }
+}
+
+void Canvas::TakeAskedPicture(bool granted)
+{
+    const AskedPicture asked = *std::exchange(asked_, std::nullopt);
+    tried_ = true;
+    lastDot_.reset();
+    if (!granted) {
+        // The window goes on showing what it shows: the background, where it was exposed.
+        clipKnown_ = false;
+        target_.pictureRefused(asked.size.width, asked.size.height);
+        return;
+    }
+    // Nothing was drawn since it was asked for: the window has nothing to keep.
+    Adopt(asked.pixmap, asked.size, 0, 0);
+    blank_ = true;
+}
+
+void Canvas::Adopt(XResourceId grown, PictureSize size, int keptWidth, int keptHeight)
+{
     // What the area showed stays where it is: from the old picture, or, where there was none,
     // from the window.
     const Pixmap old = pixmap_;
     pixmap_ = grown;
     XSetClipMask(display_, drawGc_, None);
     clipKnown_ = false;
-    Fill({pixmap_, 0, 0}, {0, 0, wanted.width, wanted.height});
+    Fill({pixmap_, 0, 0}, {0, 0, size.width, size.height});
     if (old != 0) {
         XCopyArea(display_, old, pixmap_, drawGc_, 0, 0, static_cast<unsigned>(keptWidth),
                   static_cast<unsigned>(keptHeight), 0, 0);
@@ -146,16 +205,23 @@ bool Canvas::Reallocate(int keptWidth, int keptHeight)
         XCopyArea(display_, window_, pixmap_, drawGc_, windowX_, windowY_,
                   static_cast<unsigned>(keptWidth), static_cast<unsigned>(keptHeight), 0, 0);
     }
-    capacityWidth_ = wanted.width;
-    capacityHeight_ = wanted.height;
-    return true;
+    capacityWidth_ = size.width;
+    capacityHeight_ = size.height;
+}
+
+void Canvas::Provide()
+{
+    if (asked_) {
+        TakeAskedPicture(Granted(*asked_));
+    } else if (pixmap_ == 0 && !tried_) {
+        Reallocate(std::min(paintedWidth_, width_), std::min(paintedHeight_, height_));
+    }
 }
 
 Canvas::Surface Canvas::Target()
 {
-    if (pixmap_ == 0 && !asked_) {
-        Reallocate(std::min(paintedWidth_, width_), std::min(paintedHeight_, height_));
-    }
+    Provide();
+    blank_ = false;
     const Surface surface =
         pixmap_ != 0 ? Surface{pixmap_, 0, 0} : Surface{window_, windowX_, windowY_};
     if (surface.drawable != 0 && (!clipKnown_ || clipX_ != surface.x || clipY_ != surface.y)) {
@@ -194,11 +260,30 @@ void Canvas::Resize(int width, int height)
     height_ = height;
     clipKnown_ = false;
     if (pixmap_ == 0) {
-        // Asked for again at the new size when next needed. What the window uncovers it
-        // repaints itself (CopyAllToWindow); until then only the rest shows the area.
-        asked_ = false;
+        // Asked for again at the new size when next needed, or at once when it was asked
+        // ahead. What the window uncovers it repaints itself (CopyAllToWindow); until then
+        // only the rest shows the area.
+        tried_ = false;
         paintedWidth_ = std::min(paintedWidth_, width_);
         paintedHeight_ = std::min(paintedHeight_, height_);
+        if (asked_) {
+            Drop(*asked_);
+            asked_ = Ask(PictureFor({}, {width_, height_}));
+        }
+        return;
+    }
+    if (blank_) {
+        // Nothing drawn into it yet, as when a window is maximized before its first draw: a
+        // picture too small is asked anew as the first one was, without waiting.
+        if (!Holds({capacityWidth_, capacityHeight_}, {width_, height_})) {
+            XFreePixmap(display_, pixmap_);
+            pixmap_ = 0;
+            capacityWidth_ = 0;
+            capacityHeight_ = 0;
+            blank_ = false;
+            tried_ = false;
+            asked_ = Ask(PictureFor({}, {width_, height_}));
+        }
         return;
     }
     if (!Holds({capacityWidth_, capacityHeight_}, {width_, height_}) &&
@@ -375,7 +460,12 @@ PixelRect Canvas::Erase()
 
 void Canvas::CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y)
 {
-    Target();
+    // A picture asked ahead whose answer is not in yet holds only the background: the window
+    // is painted as without a picture, and the answer waits until something is drawn.
+    TakeAnsweredPicture();
+    if (!asked_) {
+        Provide();
+    }
     if (clip != nullptr) {
         XSetRegion(display_, copyGc_, clip);
     } else {

@@ -19,6 +19,10 @@ using namespace e2e;
 constexpr int kGrabServer = 36;
 constexpr int kUngrabServer = 37;
 constexpr int kMapWindow = 8;
+constexpr int kGetInputFocus = 43;
+// Xlib sends a sync of its own once some 61,000 requests have gone without a reply, to keep
+// count of their numbers: a display's drawing gets there in its first second.
+constexpr unsigned long kXlibsOwnSyncs = 32768;
 constexpr int kPolyPoint = 64;
 constexpr int kPolyFillRectangle = 70;
 constexpr int kPolyFillArc = 71;
@@ -95,6 +99,26 @@ TEST_P(StartOverRelay, EndsDrawnToItsEdgesOverASlowLink)
     Desktop().Screen().WaitUntil(
         client, [&](const Image& shown) { return undrawnCorners(shown) == 0; },
         "the window drawn to its four corners, not the screen's background");
+}
+
+// Whether the server refused the picture is learnt from its answer, read once later requests
+// have been answered: a sync (the request whose only use is its reply) waits a whole round
+// trip, on a remote display before the first picture.
+TEST_P(StartOverRelay, LearnsOfItsPictureWithoutASync)
+{
+    const Program& program = GetParam();
+    XRelay relay(Desktop().Name(), {});
+    ChildProcess app(program.path, {.display = relay.Name()});
+    Desktop().Windows().WaitForWindow(program.mainCaption);
+    std::this_thread::sleep_for(Scaled(300ms)); // its first picture, and a display's drawing
+
+    std::ostringstream syncs;
+    for (const XRelay::Request& request : OfConnection(relay.Requests(), 0)) {
+        if (request.major == kGetInputFocus && request.sequence < kXlibsOwnSyncs) {
+            syncs << " #" << request.sequence;
+        }
+    }
+    EXPECT_EQ(syncs.str(), "") << "syncs sent";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, StartOverRelay, testing::ValuesIn(AllPrograms()),
