@@ -64,6 +64,16 @@ struct State {
     std::vector<Asked> asked;
     // The events whose handling the replies asked are for: those read when they were asked.
     std::vector<XEvent> covered;
+
+    // At the process's end, the replies taken from xcb (those not yet taken are still xcb's).
+    ~State()
+    {
+        for (Asked& one : asked) {
+            for (void* reply : one.replies) {
+                std::free(reply);
+            }
+        }
+    }
 };
 State state;
 
