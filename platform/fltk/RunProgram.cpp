@@ -1,6 +1,8 @@
 #include "platform/fltk/RunProgram.h"
 
-#include <iostream>
+#include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
@@ -21,9 +23,18 @@ int RunProgram(const char* name, void (*showMainForm)())
 
 int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)())
 {
-    if (const auto answered = AnswerCommandLine(info, argc, argv, std::cout, std::cerr)) {
-        std::cout.flush();
-        return *answered;
+    // Answered through C's streams, and only when there is something to answer: the standard
+    // C++ streams, or the first stream made, would set up the C++ locale at every start.
+    if (argc > 1) {
+        std::ostringstream out;
+        std::ostringstream err;
+        if (const auto answered = AnswerCommandLine(info, argc, argv, out, err)) {
+            const std::string said = out.str();
+            const std::string refused = err.str();
+            std::fwrite(said.data(), 1, said.size(), stdout);
+            std::fwrite(refused.data(), 1, refused.size(), stderr);
+            return *answered;
+        }
     }
     UseWindowIcon(info.icon);
     return RunProgram(info.name, showMainForm);
