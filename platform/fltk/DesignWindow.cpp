@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fltk/FontConfiguration.h"
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/MonitorPlacement.h"
 #include "platform/x11/ForeignDrops.h"
@@ -79,6 +80,9 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
     // The menu bar and the drawing area cover the window: nothing else paints it.
     box(FL_NO_BOX);
     AddContents(design, background);
+    if (HasText()) {
+        StartReadingFontConfiguration();
+    }
     SetBorder(design.border);
     if (settings_.fullScreen) {
         CoverPointersMonitor();
@@ -294,12 +298,15 @@ bool DesignWindow::StartsMaximized() const
     return settings_.maximized && settings_.border != Border::Borderless;
 }
 
+bool DesignWindow::HasText() const { return menuBar_ != nullptr || !controls_.empty(); }
+
 void DesignWindow::LoadTextFont()
 {
-    if (menuBar_ != nullptr || !controls_.empty()) {
-        // The font library reads its whole configuration the first time a font is looked
-        // up: done while the window manager takes the window on, rather than after, before
-        // the first draw of its text.
+    if (HasText()) {
+        // The font itself is looked up while the window manager takes the window on, rather
+        // than after, before the first draw of its text; the configuration it needs has
+        // been read meanwhile.
+        WaitForFontConfiguration();
         fl_font(FL_HELVETICA, textSize_);
     }
 }

@@ -80,6 +80,7 @@ private:
     void StopTimers();
     void ShowFirst();
     bool StartsMaximized() const;
+    bool HasText() const;
     void LoadTextFont();
     XResourceId FullScreenOwner() const;
     PixelRect DialogWorkArea() const;
