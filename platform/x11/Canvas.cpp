@@ -182,20 +182,24 @@ void Canvas::TakeAskedPicture(bool granted)
         target_.pictureRefused(asked.size.width, asked.size.height);
         return;
     }
-    // Nothing was drawn since it was asked for: the window has nothing to keep.
-    Adopt(asked.pixmap, asked.size, 0, 0);
+    // Nothing was drawn since it was asked for: the window has nothing to keep. The picture is
+    // filled right after the window is first painted with the background straight (not copied
+    // from the picture: the server's first picture waits for one request over the whole area
+    // instead of two), or when something is drawn into it first.
+    Adopt(asked.pixmap, asked.size, 0, 0, false);
     blank_ = true;
+    unfilled_ = true;
 }
 
-void Canvas::Adopt(XResourceId grown, PictureSize size, int keptWidth, int keptHeight)
+void Canvas::Adopt(XResourceId grown, PictureSize size, int keptWidth, int keptHeight, bool fill)
 {
     // What the area showed stays where it is: from the old picture, or, where there was none,
     // from the window.
     const Pixmap old = pixmap_;
     pixmap_ = grown;
-    XSetClipMask(display_, drawGc_, None);
-    clipKnown_ = false;
-    Fill({pixmap_, 0, 0}, {0, 0, size.width, size.height});
+    if (fill) {
+        FillPicture(size);
+    }
     if (old != 0) {
         XCopyArea(display_, old, pixmap_, drawGc_, 0, 0, static_cast<unsigned>(keptWidth),
                   static_cast<unsigned>(keptHeight), 0, 0);
@@ -218,10 +222,21 @@ void Canvas::Provide()
     }
 }
 
+void Canvas::FillPicture(PictureSize size)
+{
+    XSetClipMask(display_, drawGc_, None);
+    clipKnown_ = false;
+    Fill({pixmap_, 0, 0}, {0, 0, size.width, size.height});
+}
+
 Canvas::Surface Canvas::Target()
 {
     Provide();
     blank_ = false;
+    if (unfilled_) {
+        unfilled_ = false;
+        FillPicture({capacityWidth_, capacityHeight_});
+    }
     const Surface surface =
         pixmap_ != 0 ? Surface{pixmap_, 0, 0} : Surface{window_, windowX_, windowY_};
     if (surface.drawable != 0 && (!clipKnown_ || clipX_ != surface.x || clipY_ != surface.y)) {
@@ -281,6 +296,7 @@ void Canvas::Resize(int width, int height)
             capacityWidth_ = 0;
             capacityHeight_ = 0;
             blank_ = false;
+            unfilled_ = false;
             tried_ = false;
             asked_ = Ask(PictureFor({}, {width_, height_}));
         }
@@ -472,6 +488,17 @@ void Canvas::CopyAllToWindow(XResourceId window, _XRegion* clip, int x, int y)
         XSetClipMask(display_, copyGc_, None);
     }
     copyClipped_ = clip != nullptr;
+    if (blank_) {
+        // Nothing drawn into the picture yet: the window shows the background as it would.
+        XFillRectangle(display_, window, copyGc_, x, y, static_cast<unsigned>(width_),
+                       static_cast<unsigned>(height_));
+        if (unfilled_) {
+            // After the window's, so that the server shows the window first.
+            unfilled_ = false;
+            FillPicture({capacityWidth_, capacityHeight_});
+        }
+        return;
+    }
     if (pixmap_ == 0) {
         // Nothing kept: what is repainted shows the background, and the whole area is then
         // as the program drew it since. A dot drawn again after this is drawn anew.

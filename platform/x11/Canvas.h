@@ -110,7 +110,9 @@ private:
     // The picture asked ahead, once its answer is read.
     void TakeAskedPicture(bool granted);
     // Makes `grown` the picture: the background, and the kept part of what the area showed.
-    void Adopt(XResourceId grown, PictureSize size, int keptWidth, int keptHeight);
+    void Adopt(XResourceId grown, PictureSize size, int keptWidth, int keptHeight,
+               bool fill = true);
+    void FillPicture(PictureSize size);
     void ClipToArea(const Surface& surface);
     // A dot's rectangles relative to its top-left corner, made once per diameter.
     const std::vector<PixelRect>& DotShape(int diameter);
@@ -125,6 +127,9 @@ private:
     std::optional<AskedPicture> asked_;
     // Whether the picture holds only the background, as it was when asked ahead.
     bool blank_ = false;
+    // The picture taken has not been filled with the background yet: right after the window's
+    // first paint, or at the first drawing.
+    bool unfilled_ = false;
     // Whether the first picture was asked for, ahead or when needed.
     bool firstAsked_ = false;
     // Whether the picture was asked for at the area's current size: it is not asked again

@@ -140,6 +140,12 @@ TEST_F(PaintOverRelay, EachMarkIsOneFillRequest)
     InputDriver input = Desktop().Input();
     input.MoveTo(start);
     Desktop().Screen().WaitUntilStill(client);
+    // A loaded machine can leave the program's last expose after the screen looks still: the
+    // count starts once the program has sent nothing for a while.
+    for (std::size_t sent = 0; sent != relay.Requests().size();) {
+        sent = relay.Requests().size();
+        std::this_thread::sleep_for(Scaled(300ms));
+    }
 
     const auto drawn = [&] {
         int count = 0;
