@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/fltk/FontConfiguration.h"
 #include "platform/fltk/ToolkitOptions.h"
 #include "platform/x11/RepliesAhead.h"
 
@@ -102,11 +103,15 @@ Display* OpenDisplay(const char* programName)
     return display;
 }
 
-bool OpenToolkitDisplay(const char* programName)
+bool OpenToolkitDisplay(const char* programName, bool windowsShowText)
 {
     Display* display = OpenDisplay(programName);
     if (display == nullptr) {
         return false;
+    }
+    if (windowsShowText) {
+        // Once the locale is set: the font library reads its configuration in it.
+        StartReadingFontConfiguration();
     }
     SetToolkitOptions();
     // Sent before the atoms, the answers the toolkit will wait for as it opens the display

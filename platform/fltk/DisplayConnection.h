@@ -12,6 +12,7 @@
 _XDisplay* OpenDisplay(const char* programName);
 
 // Opens the display as above and hands it to the toolkit, with the start-up work the
-// toolkit would otherwise do slowly done quickly. The name is the windows' class. False
-// when there is no display.
-bool OpenToolkitDisplay(const char* programName);
+// toolkit would otherwise do slowly done quickly. The name is the windows' class; where the
+// program's windows show text, the fonts' configuration is read meanwhile. False when there
+// is no display.
+bool OpenToolkitDisplay(const char* programName, bool windowsShowText = false);

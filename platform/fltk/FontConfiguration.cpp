@@ -43,3 +43,8 @@ void WaitForFontConfiguration()
         pthread_join(reader, nullptr);
     }
 }
+
+bool ShowsText(const FormDesign& design)
+{
+    return !design.menu.empty() || !design.labels.empty() || !design.buttons.empty();
+}

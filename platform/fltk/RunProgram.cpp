@@ -6,11 +6,12 @@
 
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
+#include "platform/fltk/FontConfiguration.h"
 #include "platform/x11/WindowManagerHints.h"
 
-int RunProgram(const char* name, void (*showMainForm)())
+int RunProgram(const char* name, void (*showMainForm)(), bool mainWindowShowsText)
 {
-    if (!OpenToolkitDisplay(name)) {
+    if (!OpenToolkitDisplay(name, mainWindowShowsText)) {
         return 1;
     }
 
@@ -21,7 +22,8 @@ int RunProgram(const char* name, void (*showMainForm)())
     return 0;
 }
 
-int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)())
+int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainForm)(),
+               const FormDesign& mainDesign)
 {
     // Answered through C's streams, and only when there is something to answer: the standard
     // C++ streams, or the first stream made, would set up the C++ locale at every start.
@@ -37,5 +39,5 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainFo
         }
     }
     UseWindowIcon(info.icon);
-    return RunProgram(info.name, showMainForm);
+    return RunProgram(info.name, showMainForm, ShowsText(mainDesign));
 }
