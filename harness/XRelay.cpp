@@ -261,7 +261,9 @@ struct XRelay::State {
             }
             {
                 std::lock_guard lock(mutex);
-                requests.push_back({c.index, c.lastSequence, major, minor, false, false, at});
+                requests.push_back({c.index, c.lastSequence, major, minor, false, false, at,
+                                    b.substr(used, std::min<std::size_t>(length, 32)),
+                                    c.bigEndian});
             }
             used += length;
         }

@@ -30,6 +30,19 @@ public:
         bool replied;           // the server sent a reply to it (so the client could wait for it)
         bool waitedFor;         // its reply was one of BlockingRoundTrips
         double sentAt;          // when the relay read it (steady clock, seconds)
+        std::string head = {};  // its first 32 bytes (fewer where it is shorter)
+        bool bigEndian = false; // the client's byte order
+
+        // The 16-bit field at `offset` bytes into the request; 0 beyond its head.
+        int Card16(std::size_t offset) const
+        {
+            if (offset + 2 > head.size()) {
+                return 0;
+            }
+            const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+            return bigEndian ? byte(offset) << 8 | byte(offset + 1)
+                             : byte(offset + 1) << 8 | byte(offset);
+        }
     };
 
     // serverDisplay: the server's name, ":N" (its local socket).

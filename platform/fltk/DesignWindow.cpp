@@ -264,6 +264,10 @@ void DesignWindow::ShowFirst()
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
+    // Until the window's first draw the server paints it with its background as it maps it,
+    // without waiting for the program's first expose; after that, exposed parts keep what
+    // they show until the program repaints them, with no flash of the background.
+    XSetWindowBackground(fl_display, xid_, fl_xpixel(color()));
     RefuseDrops(fl_display, xid_);
     services_.hints.SetIcon(xid_);
     // A borderless window has its states from the toolkit.
@@ -291,6 +295,15 @@ void DesignWindow::ShowFirst()
     if (!StartsMaximized()) {
         LoadTextFont();
     }
+}
+
+void DesignWindow::draw()
+{
+    if (!drawn_ && xid_ != 0) {
+        drawn_ = true;
+        XSetWindowBackgroundPixmap(fl_display, xid_, None);
+    }
+    Fl_Window::draw();
 }
 
 bool DesignWindow::StartsMaximized() const

@@ -43,6 +43,7 @@ public:
     void Close();
 
     void resize(int x, int y, int width, int height) override;
+    void draw() override;
 
 private:
     struct Settings {
@@ -118,6 +119,8 @@ private:
     int designWidth_;
     int designHeight_;
     XResourceId xid_ = 0;
+    // Whether the window has been drawn once: its background is the server's to paint until then.
+    bool drawn_ = false;
     XResourceId owner_ = 0; // the full-screen window a dialog is kept in front of
     bool activationPending_ = false;
     bool closePending_ = false;

@@ -12,6 +12,9 @@
 
 #include "harness/XRelay.h"
 
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace e2e;
@@ -101,6 +104,43 @@ TEST_P(StartOverRelay, EndsDrawnToItsEdgesOverASlowLink)
         "the window drawn to its four corners, not the screen's background");
 }
 
+// Over a slow link the program's own first paint comes a round trip after the window
+// manager maps its window; the server paints the window's background as it maps it, so the
+// window never shows what was behind it (here, a window of another client's in magenta).
+TEST_P(StartOverRelay, ShowsItsBackgroundAsItIsMapped)
+{
+    const Program& program = GetParam();
+    Display* other = XOpenDisplay(Desktop().Name().c_str());
+    ASSERT_NE(other, nullptr);
+    const Rgb magenta{255, 0, 255};
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF00FF;
+    const Window behind =
+        XCreateWindow(other, DefaultRootWindow(other), 0, 0, 1024, 768, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapWindow(other, behind);
+    XLowerWindow(other, behind); // under every window the window manager stacks
+    XSync(other, False);
+    Desktop().Screen().WaitForPixel({512, 384}, magenta);
+
+    XRelay relay(Desktop().Name(), {.oneWayDelaySeconds = 0.15});
+    ChildProcess app(program.path, {.display = relay.Name()});
+    WindowInspector windows = Desktop().Windows();
+    const XWindow main = windows.WaitForWindow(program.mainCaption);
+    const Rect client = windows.Geometry(main);
+    const Image shown = Desktop().Screen().Grab(client);
+    int behindShown = 0;
+    for (int y = 2; y < shown.Height(); y += 8) {
+        for (int x = 2; x < shown.Width(); x += 8) {
+            behindShown += shown.At(x, y) == magenta;
+        }
+    }
+    EXPECT_EQ(behindShown, 0) << "places of " << client.width << "x" << client.height
+                              << " that show the window behind";
+    XCloseDisplay(other);
+}
+
 // Whether the server refused the picture is learnt from its answer, read once later requests
 // have been answered: a sync (the request whose only use is its reply) waits a whole round
 // trip, on a remote display before the first picture.
@@ -147,11 +187,13 @@ TEST_F(PaintOverRelay, EachMarkIsOneFillRequest)
         std::this_thread::sleep_for(Scaled(300ms));
     }
 
+    // A mark is as small as the brush; a fill over the whole area is the window's background.
     const auto drawn = [&] {
         int count = 0;
         for (const XRelay::Request& r : OfConnection(relay.Requests(), 0)) {
-            count +=
-                r.major == kPolyFillRectangle || r.major == kPolyPoint || r.major == kPolyFillArc;
+            const bool wholeArea = r.major == kPolyFillRectangle && r.Card16(16) > 100;
+            count += (r.major == kPolyFillRectangle && !wholeArea) || r.major == kPolyPoint ||
+                     r.major == kPolyFillArc;
         }
         return count;
     };
