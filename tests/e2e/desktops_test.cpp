@@ -321,7 +321,8 @@ protected:
         EXPECT_EQ(hints.max, kAboutClient);
         const Limits limits = LimitsOf(Desktop().Manager());
         if (!limits.dropsSkipTaskbar) {
-            EXPECT_TRUE(windows.HasState(dialog, "_NET_WM_STATE_SKIP_TASKBAR"));
+            // kwin_wayland writes the window's states a moment after it shows the window.
+            windows.WaitForState(dialog, "_NET_WM_STATE_SKIP_TASKBAR");
         }
         if (limits.placesOwnedDialogs && windows.TransientFor(dialog)) {
             // Asked for centred, as the user's own place for it.
