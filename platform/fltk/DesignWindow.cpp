@@ -71,7 +71,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
                                      design.border == Border::Borderless && design.maximized},
       menuBarHeight_(MenuBarPixels(design, services.twipsPerPixel)),
       textSize_(PixelsFromTwips(textTwips, services.twipsPerPixel)), designWidth_(w()),
-      designHeight_(h())
+      designHeight_(h()), showsText_(ShowsText(design))
 {
     copy_label(design.caption.c_str());
     callback(&DesignWindow::OnCloseRequest, this);
@@ -80,7 +80,7 @@ DesignWindow::DesignWindow(const FormDesign& design, WindowListener& listener, S
     // The menu bar and the drawing area cover the window: nothing else paints it.
     box(FL_NO_BOX);
     AddContents(design, background);
-    if (HasText()) {
+    if (showsText_) {
         StartReadingFontConfiguration();
     }
     SetBorder(design.border);
@@ -311,11 +311,9 @@ bool DesignWindow::StartsMaximized() const
     return settings_.maximized && settings_.border != Border::Borderless;
 }
 
-bool DesignWindow::HasText() const { return menuBar_ != nullptr || !controls_.empty(); }
-
 void DesignWindow::LoadTextFont()
 {
-    if (HasText()) {
+    if (showsText_) {
         // The font itself is looked up while the window manager takes the window on, rather
         // than after, before the first draw of its text; the configuration it needs has
         // been read meanwhile.

@@ -81,7 +81,6 @@ private:
     void StopTimers();
     void ShowFirst();
     bool StartsMaximized() const;
-    bool HasText() const;
     void LoadTextFont();
     XResourceId FullScreenOwner() const;
     PixelRect DialogWorkArea() const;
@@ -119,6 +118,7 @@ private:
     int designWidth_;
     int designHeight_;
     XResourceId xid_ = 0;
+    bool showsText_;
     // Whether the window has been drawn once: its background is the server's to paint until then.
     bool drawn_ = false;
     XResourceId owner_ = 0; // the full-screen window a dialog is kept in front of
