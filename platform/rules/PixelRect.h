@@ -9,6 +9,7 @@ struct PixelRect {
     int width = 0;
     int height = 0;
 
+    bool operator==(const PixelRect&) const = default;
     bool IsEmpty() const { return width <= 0 || height <= 0; }
     bool Intersects(const PixelRect& other) const { return !Intersection(other).IsEmpty(); }
     PixelRect Intersection(const PixelRect& other) const

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rules/CurrentWorkArea.h"
 #include "platform/x11/WindowProperty.h"
 
 namespace {
@@ -194,16 +195,7 @@ std::optional<PixelRect> WindowManagerHints::DesktopWorkArea() const
         return PropertyLongs(display_, DefaultRootWindow(display_),
                              XInternAtom(display_, name, False), XA_CARDINAL, 1024);
     };
-    const std::vector<long> current = longs("_NET_CURRENT_DESKTOP");
-    const std::vector<long> areas = longs("_NET_WORKAREA");
-    const size_t desktop = current.empty() ? 0 : static_cast<size_t>(current[0]);
-    if (areas.size() < (desktop + 1) * 4) {
-        return std::nullopt;
-    }
-    const long* area = &areas[desktop * 4];
-    const PixelRect work{static_cast<int>(area[0]), static_cast<int>(area[1]),
-                         static_cast<int>(area[2]), static_cast<int>(area[3])};
-    return work.IsEmpty() ? std::nullopt : std::optional(work);
+    return CurrentWorkArea(longs("_NET_CURRENT_DESKTOP"), longs("_NET_WORKAREA"));
 }
 
 std::optional<PixelRect> WindowManagerHints::PlaceOnScreen(XResourceId window) const

@@ -71,7 +71,6 @@ TEST_P(ForeignDropMessages, PrintNothingAndTheProgramGoesOn)
     const Program& program = ProgramNamed(row.program);
     VirtualDisplay& display = Desktop();
     const WindowInspector windows = display.Windows();
-    InputDriver input = display.Input();
     ChildProcess& app = Launch(program.path);
     const XWindow main = windows.WaitForWindow(program.mainCaption);
     WaitUntil([&] { return windows.ActiveWindow() == main; }, "the main window active");
@@ -97,15 +96,7 @@ TEST_P(ForeignDropMessages, PrintNothingAndTheProgramGoesOn)
     XSync(dpy, False);
 
     // The program still answers its keys, after every message.
-    if (program.kind == ProgramKind::Display) {
-        input.Tap("a");
-        PressAboutOk(display);
-    } else {
-        input.Chord({"Alt_L", "a"});
-        PressAboutOk(display);
-        windows.WaitUntilNoWindow("About");
-        windows.Close(main);
-    }
+    AboutThenEnd(display, program, main);
     EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
     EXPECT_EQ(app.Stderr(), "");
 }

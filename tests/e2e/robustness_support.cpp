@@ -166,6 +166,21 @@ void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow closed)
     keys.Sync();
 }
 
+void AboutThenEnd(const VirtualDisplay& display, const Program& program, XWindow main)
+{
+    InputDriver input = display.Input();
+    if (program.kind == ProgramKind::Display) {
+        input.Tap("a");
+        PressAboutOk(display);
+        return;
+    }
+    input.Chord({"Alt_L", "a"});
+    PressAboutOk(display);
+    const WindowInspector windows = display.Windows();
+    windows.WaitUntilNoWindow("About");
+    windows.Close(main);
+}
+
 int AboutDialogs(const WindowInspector& windows)
 {
     int count = 0;

@@ -71,6 +71,10 @@ bool DropdownShown(const VirtualDisplay& display);
 // waits in its first pump.
 void CloseWhileCrystalRuns(const VirtualDisplay& display, XWindow closed);
 
+// Opens the About dialog by the program's own keys and closes it with its OK, as a user would;
+// then a menu program's main window is closed too, so that every program ends.
+void AboutThenEnd(const VirtualDisplay& display, const Program& program, XWindow main);
+
 // The About dialogs the window manager manages, shown or minimized.
 int AboutDialogs(const WindowInspector& windows);
 
