@@ -1,6 +1,6 @@
 // Plain letters typed into an open dropdown, in zorv2 and zorv1: a letter of one of the
 // dropdown's items picks it; any other letter, even one a menu-bar title or command is known by
-// with Alt, does nothing at all.
+// with Alt, does nothing at all. With Alt held, the letter is the bar's access key again.
 
 #include "tests/e2e/support/E2e.h"
 
@@ -28,6 +28,7 @@ constexpr Rgb kBrightWhite = Rgb::FromHex(0xFFFFFF);
 enum class Outcome {
     Ignored, // the dropdown stays open, nothing else happens
     Picked,  // the dropdown's own item is chosen
+    About,   // the bar's About command runs: the dropdown closes and the dialog opens
 };
 
 struct LetterCase {
@@ -203,6 +204,11 @@ TEST_P(DropdownLetters, ActOnlyOnTheOpenDropdownsOwnItems)
         EXPECT_EQ(Differing(before, after), 0) << "pixels of the picture changed";
         EXPECT_TRUE(Windows().VisibleTopLevels("About").empty()) << "the About dialog opened";
         EXPECT_EQ(Windows().ActiveWindow(), main);
+    } else if (c.outcome == Outcome::About) {
+        OpenMenu(c.menu);
+        Press(c.letter);
+        WaitForMenusClosed();
+        Windows().WaitForWindow("About");
     } else if (std::string(c.program) == "zorv2") {
         // Size 3's pen is 9 pixels wide; the program starts with 3.
         OpenMenu(c.menu);
@@ -240,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The dropdown's own items, by their letter in either case.
         LetterCase{"zorv2_Brush_3", "zorv2", "us", "b", {"3"}, Outcome::Picked},
         LetterCase{"zorv1_Image_L", "zorv1", "us", "i", {"Shift_L", "l"}, Outcome::Picked},
+        // Alt and a bar command's letter, in an open dropdown: the command, not the dropdown.
+        LetterCase{"zorv1_Image_Alt_a", "zorv1", "us", "i", {"Alt_L", "a"}, Outcome::About},
+        LetterCase{"zorv2_Brush_Alt_a", "zorv2", "us", "b", {"Alt_L", "a"}, Outcome::About},
         // On a layout without Latin letters the keys count by their Latin letters, here too.
         LetterCase{"ru_zorv2_Brush_l", "zorv2", "ru", "b", {"l"}, Outcome::Ignored},
         LetterCase{"ru_zorv1_Image_l", "zorv1", "ru", "i", {"l"}, Outcome::Picked}),
