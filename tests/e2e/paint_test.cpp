@@ -112,6 +112,43 @@ testing::AssertionResult IsBlack(const Image& picture, Rect within)
            << within.width * within.height - black << " pixels of " << within << " are not black";
 }
 
+// The longest stretch of a dotted line from `from` by `step`, `count` pixels: black every other
+// pixel, something else between.
+int DottedRun(const Image& image, Point from, Point step, int count)
+{
+    int longest = 0;
+    int run = 0;
+    bool lastBlack = false;
+    for (int i = 0; i < count; ++i) {
+        const bool black = image.At(from.x + i * step.x, from.y + i * step.y) == kBlack;
+        run = run > 0 && black != lastBlack ? run + 1 : (black ? 1 : 0);
+        lastBlack = black;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// A focus box: a dotted outline inside the button's bevel, seen by its top, above the label,
+// and its left side, left of it.
+testing::AssertionResult ShowsFocusBox(const Image& button)
+{
+    int row = 0;
+    for (int y = 0; y < button.Height() / 4; ++y) {
+        row = std::max(row, DottedRun(button, {0, y}, {1, 0}, button.Width()));
+    }
+    int column = 0;
+    for (int x = 0; x < button.Width() / 4; ++x) {
+        column = std::max(column, DottedRun(button, {x, 0}, {0, 1}, button.Height()));
+    }
+    if (2 * row >= button.Width() && 2 * column >= button.Height()) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "the longest dotted lines across the top and down the left side of the "
+           << button.Width() << "x" << button.Height() << " button are " << row << " and "
+           << column << " pixels";
+}
+
 // Rows from the top of a picture until the first one that is black all across.
 int RowsAboveBlack(const Image& image)
 {
@@ -286,6 +323,14 @@ protected:
         const XWindow dialog = Windows().WaitForWindow("About");
         WaitUntilActive(dialog);
         return dialog;
+    }
+
+    // The dialog's OK button on the screen, from its design scaled to the dialog's client.
+    Rect AboutOkButton(XWindow dialog)
+    {
+        const Rect client = Windows().Geometry(dialog);
+        return {client.x + client.width * 1920 / 4680, client.y + client.height * 1440 / 2160,
+                client.width * 855 / 4680, client.height * 375 / 2160};
     }
 
     // zorv2 has not ended after the window manager took a window away.
@@ -550,25 +595,32 @@ TEST_F(Zorv2, ClosingTheDialogClosesOnlyItAndAboutOpensItAfresh)
     StartRestored();
     const struct {
         std::string how;
-        bool byWindowManager;
-        bool byKey;
+        std::function<void(XWindow dialog)> close;
     } cases[] = {
-        {"OK clicked", false, false},
-        {"O pressed", false, true},
-        {"closed by the window manager", true, false},
+        {"OK clicked", [&](XWindow) { PressAboutOk(Desktop()); }},
+        {"O pressed", [&](XWindow) { Input().Tap("o"); }},
+        {"Alt+O pressed", [&](XWindow) { AltKey("o"); }},
+        // The button has the dialog's focus from the start, and shows it.
+        {"Space on the focused OK",
+         [&](XWindow dialog) {
+             std::string seen;
+             WaitUntil(
+                 [&] {
+                     const auto box = ShowsFocusBox(Screen().Grab(AboutOkButton(dialog)));
+                     seen = box.message();
+                     return bool(box);
+                 },
+                 "the OK button's focus box", DefaultTimeout(), [&] { return "; " + seen; });
+             Input().Tap("space");
+         }},
+        {"closed by the window manager", [&](XWindow dialog) { Windows().Close(dialog); }},
     };
     int row = 30;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         WaitUntilActive(main);
         const XWindow dialog = OpenAbout();
-        if (c.byWindowManager) {
-            Windows().Close(dialog);
-        } else if (c.byKey) {
-            Input().Tap("o");
-        } else {
-            PressAboutOk(Desktop());
-        }
+        c.close(dialog);
         Windows().WaitUntilNoWindow("About");
 
         EXPECT_TRUE(app->Running());
@@ -578,7 +630,7 @@ TEST_F(Zorv2, ClosingTheDialogClosesOnlyItAndAboutOpensItAfresh)
         EXPECT_TRUE(IsMark(WaitForMarks({mark}, kBrightWhite), mark, 3, kBrightWhite))
             << "the paint window runs on";
         Windows().Activate(main);
-        row += 60;
+        row += 40;
     }
 }
 
@@ -617,15 +669,18 @@ TEST_F(Zorv2, ClosingTheMainWindowAloneEndsTheProgram)
     EXPECT_EQ(app->Stderr(), "");
 }
 
-TEST_F(Zorv2, EscapeClosesNeitherTheMainWindowNorTheDialog)
+// The dialog has no default or cancel button: its OK answers neither key.
+TEST_F(Zorv2, EscapeAndReturnCloseNeitherTheMainWindowNorTheDialog)
 {
     StartRestored();
     Input().Tap("Escape");
-    // Keys are handled in order: the dialog opening proves the Escape was seen.
+    Input().Tap("Return");
+    // Keys are handled in order: the dialog opening proves both were seen.
     const XWindow dialog = OpenAbout();
     EXPECT_TRUE(Windows().Viewable(main));
 
     Input().Tap("Escape");
+    Input().Tap("Return");
     const Point proof{100, 100};
     Dab(proof);
     WaitForMarks({proof}, kBrightWhite);
