@@ -1,7 +1,7 @@
 // States a window manager forces on a display against its design, as its title bar's menu or
 // keys would: minimized (the dialog, or the display, which takes its dialog with it), and out
 // of full screen. A display and its dialog are never left hidden; out of full screen the
-// display has its design size.
+// display has its design size, though not when a window manager only deletes its states.
 
 #include "tests/e2e/support/E2e.h"
 
@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -74,6 +75,28 @@ private:
     XWindow window;
 };
 
+// A shown window named `name` among the root's children: once the window manager is gone,
+// the client list it kept is left behind, and new windows are not on it.
+std::optional<XWindow> ShownOnRoot(const VirtualDisplay& display, const std::string& name)
+{
+    Display* dpy = display.Connection();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<XWindow> found;
+    if (XQueryTree(dpy, display.Root(), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (display.Windows().Name(children[i]) == name &&
+                display.Windows().Viewable(children[i])) {
+                found = children[i];
+            }
+        }
+        XFree(children);
+    }
+    return found;
+}
+
 using Case = std::tuple<WindowManager, DisplayProgram>;
 
 std::string CaseName(const testing::TestParamInfo<Case>& info)
@@ -88,12 +111,14 @@ protected:
     XWindow StartDisplay()
     {
         StartDesktop({.manager = std::get<0>(GetParam())});
-        Launch(TheDisplay().path);
+        app = &Launch(TheDisplay().path);
         const XWindow main = Desktop().Windows().WaitForWindow(TheDisplay().caption);
         Desktop().Windows().WaitForState(main, "_NET_WM_STATE_FULLSCREEN");
         WaitUntil([&] { return Desktop().Windows().ActiveWindow() == main; }, "the display active");
         return main;
     }
+
+    ChildProcess* app = nullptr;
 };
 
 TEST_P(ForcedStates, MinimizedTheDisplayAndItsDialogAreShownAgainAtOnceTheDialogActive)
@@ -142,6 +167,38 @@ TEST_P(ForcedStates, TakenOutOfFullScreenTheDisplayHasItsDesignSize)
     windows.WaitUntil(
         main, [&](const Rect& r) { return r.Dimensions() == kDisplayDesign; }, "the design size");
     EXPECT_EQ(windows.WaitUntilStill(main).Dimensions(), kDisplayDesign);
+}
+
+// A window manager letting go of its windows (ending, or handing over to another) may delete
+// their states: that takes no window out of full screen. With no window manager left to hold
+// the display at the screen's size, a display that took its design size would stay so.
+TEST_P(ForcedStates, StateDeletedAsTheWindowManagerLetsGoTheDisplayStillCoversTheScreen)
+{
+    const XWindow main = StartDisplay();
+    WindowInspector windows = Desktop().Windows();
+    const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+    windows.WaitUntil(
+        main, [&](const Rect& r) { return r == whole; }, "the screen");
+    Desktop().KillWindowManager();
+    XDeleteProperty(Desktop().Connection(), main, Desktop().Intern("_NET_WM_STATE"));
+    Desktop().Sync();
+    // The click reaches the program after the deletion: the dialog it opens says the program
+    // has seen both.
+    Desktop().Input().ClickAt(main, {40, 40});
+    std::optional<XWindow> dialog;
+    WaitUntil(
+        [&] {
+            dialog = ShownOnRoot(Desktop(), "About");
+            return dialog.has_value();
+        },
+        "the About dialog");
+    HoldsFor(
+        Scaled(500ms), [&] { return windows.Geometry(main) == whole; },
+        "the display left the screen's size");
+    EXPECT_EQ(windows.Geometry(main), whole);
+
+    Desktop().Input().ClickAt(*dialog, AboutOkCentre(Desktop(), *dialog));
+    EXPECT_EQ(app->WaitExit(), ExitStatus::Exited(0)) << app->Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ForcedStates,
