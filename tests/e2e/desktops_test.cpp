@@ -743,8 +743,19 @@ TEST_P(MenuWindow, AltAOpensTheDialogAfterTheDropdownClosesByEscapeAnItemOrAClic
     const Rect client = Windows().WaitUntilStill(main);
     // Inside the window, right of the list and below the bar: the drawing area.
     const Point outside{client.width - 40, kMenuBar + client.height / 2};
+    // On the desktop beside the frame, where keys would go were the focus left to follow the
+    // pointer.
+    const Rect frame = Windows().FrameGeometry(main);
+    const int besideRight = frame.x + frame.width + 40;
+    const Point beside{besideRight < Desktop().Width() ? besideRight : frame.x - 40,
+                       frame.y + frame.height / 2};
     const std::vector<std::pair<std::string, std::function<void(const Rect&)>>> closings = {
         {"Escape", [&](const Rect&) { Input().Tap("Escape"); }},
+        {"Escape, the pointer beside the window",
+         [&](const Rect&) {
+             Input().MoveTo(beside);
+             Input().Tap("Escape");
+         }},
         {"an item",
          [&](const Rect& list) {
              Input().ClickAt({list.x + 30, list.y + 8});
