@@ -145,8 +145,8 @@ testing::AssertionResult ShowsFocusBox(const Image& button)
     }
     return testing::AssertionFailure()
            << "the longest dotted lines across the top and down the left side of the "
-           << button.Width() << "x" << button.Height() << " button are " << row << " and "
-           << column << " pixels";
+           << button.Width() << "x" << button.Height() << " button are " << row << " and " << column
+           << " pixels";
 }
 
 // Rows from the top of a picture until the first one that is black all across.

@@ -37,7 +37,9 @@ TEST(MonitorHoldingMost, TheLargestShareWinsATieGoesToTheFirstListedAndNoShareTo
         {"half and half: the first listed", {1600, 100, 640, 480}, {Left, Right}, Left},
         {"half and half, listed the other way", {1600, 100, 640, 480}, {Right, Left}, Right},
         {"a tie of two of three, the third holding less",
-         {1600, 700, 640, 480}, {Left, Right, {0, 1080, 3840, 1080}}, Left},
+         {1600, 700, 640, 480},
+         {Left, Right, {0, 1080, 3840, 1080}},
+         Left},
         {"the smaller monitor holding more", {3600, 100, 640, 480}, {Left, Right, Small}, Small},
         {"over the top edge: the monitor above", {100, -400, 640, 480}, {Left, Above}, Above},
         {"off every monitor", {6000, 100, 640, 480}, {Left, Right}, std::nullopt},
@@ -46,8 +48,7 @@ TEST(MonitorHoldingMost, TheLargestShareWinsATieGoesToTheFirstListedAndNoShareTo
         {"an empty window", {100, 100, 0, 480}, {Left, Right}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Describe(MonitorHoldingMost(c.window, c.monitors)), Describe(c.holder))
-            << c.what;
+        EXPECT_EQ(Describe(MonitorHoldingMost(c.window, c.monitors)), Describe(c.holder)) << c.what;
     }
 }
 
@@ -81,11 +82,17 @@ TEST(WorkAreaOf, TheMonitorsShareOfTheDesktopsWorkAreaOrTheWholeMonitor)
         PixelRect area;
     } cases[] = {
         {"no work area given", Right, std::nullopt, Right},
-        {"a panel along the top of both", Right, PixelRect{0, 30, 3840, 1050},
+        {"a panel along the top of both",
+         Right,
+         PixelRect{0, 30, 3840, 1050},
          {1920, 30, 1920, 1050}},
-        {"a panel on the first only, one box over both", Left, PixelRect{0, 0, 3840, 1040},
+        {"a panel on the first only, one box over both",
+         Left,
+         PixelRect{0, 0, 3840, 1040},
          {0, 0, 1920, 1040}},
-        {"a box reaching past every monitor", Small, PixelRect{0, 0, 5120, 1080},
+        {"a box reaching past every monitor",
+         Small,
+         PixelRect{0, 0, 5120, 1080},
          {3840, 0, 1280, 1024}},
         {"a box that misses the monitor", Small, PixelRect{0, 0, 3840, 1080}, Small},
         {"an empty box", Left, PixelRect{0, 0, 0, 0}, Left},
@@ -105,7 +112,10 @@ TEST(CentredIn, TheWindowsCornerPutsItsMiddleOnTheAreasMiddle)
         PixelRect place;
     } cases[] = {
         {"on the primary", Left, 400, 200, {760, 440, 400, 200}},
-        {"on a monitor right of it, below a panel", {1920, 30, 1920, 1050}, 400, 200,
+        {"on a monitor right of it, below a panel",
+         {1920, 30, 1920, 1050},
+         400,
+         200,
          {2680, 455, 400, 200}},
         {"on a monitor above the primary", Above, 400, 200, {760, -640, 400, 200}},
         {"an odd pixel left over goes right and below", Left, 401, 201, {759, 439, 401, 201}},
