@@ -232,6 +232,7 @@ struct VirtualDisplay::State {
     std::string name;
     std::optional<ChildProcess> server;
     std::optional<ChildProcess> windowManager;
+    bool windowManagerKilled = false; // by KillWindowManager, and not started again since
     // A Wayland desktop in place of both: the programs' server is its Xwayland.
     std::unique_ptr<WaylandCompositor> compositor;
     Display* connection = nullptr;
@@ -643,7 +644,10 @@ void VirtualDisplay::ResizeScreen(int width, int height, std::source_location wh
     state->options.width = width;
     state->options.height = height;
 }
-bool VirtualDisplay::HasWindowManager() const { return state->options.windowManager; }
+bool VirtualDisplay::HasWindowManager() const
+{
+    return state->options.windowManager && !state->windowManagerKilled;
+}
 const std::vector<Monitor>& VirtualDisplay::Monitors() const { return state->options.monitors; }
 
 ChildProcess VirtualDisplay::Launch(const std::string& program, std::vector<std::string> args,
@@ -684,6 +688,7 @@ void VirtualDisplay::KillWindowManager()
     killpg(manager.Pid(), SIGKILL);
     manager.Signal(SIGKILL);
     manager.WaitExit();
+    state->windowManagerKilled = true;
     // Gone for the server too once its connection is: the screen's manager selection is free.
     Display* display = Connection();
     const Atom selection = XInternAtom(display, "WM_S0", False);
@@ -704,6 +709,7 @@ void VirtualDisplay::StartWindowManager(bool replace, std::source_location where
              where);
     }
     state->StartWindowManager(replace, where);
+    state->windowManagerKilled = false;
 }
 
 bool VirtualDisplay::CanReplaceWindowManager() const

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FontConfiguration.h"
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/MonitorPlacement.h"
@@ -264,6 +265,7 @@ void DesignWindow::ShowFirst()
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
+    WindowShown(xid_);
     // Until the window's first draw the server paints it with its background as it maps it,
     // without waiting for the program's first expose; after that, exposed parts keep what
     // they show until the program repaints them, with no flash of the background.
@@ -331,6 +333,7 @@ void DesignWindow::Close()
     services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
+        WindowClosing(xid_);
     }
     services_.liveAreas.Remove(*area_);
     hide();
