@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/fltk/FontConfiguration.h"
+#include "platform/fltk/InputTranslation.h"
 #include "platform/fltk/ToolkitOptions.h"
 #include "platform/x11/RepliesAhead.h"
 
@@ -209,10 +210,12 @@ bool OpenToolkitDisplay(const char* programName, bool windowsShowText)
     // Sent before the atoms, the answers the toolkit will wait for as it opens the display
     // come in the atoms' round trip.
     RepliesAhead::AskAtStart(display);
+    LookUpKeyboardExtension(display);
     Atom atoms[std::size(startAtoms)];
     XInternAtoms(display, const_cast<char**>(startAtoms), static_cast<int>(std::size(startAtoms)),
                  False, atoms);
     RepliesAhead::AskWithAtoms(display);
+    AskForRepeatsWithoutReleases(display);
     // The toolkit would open an input method here; it gets none (XOpenIM above), and would
     // warn of that on standard error.
     const auto warning = Fl::warning;
@@ -231,5 +234,6 @@ bool OpenToolkitDisplay(const char* programName, bool windowsShowText)
     Fl::add_check(&SayRefusedRequestsAtTurn, nullptr);
     std::atexit(&SayRefusedRequests);
     Fl_Window::default_xclass(programName);
+    Fl::add_system_handler(&DropRepeatsRelease, nullptr);
     return true;
 }
