@@ -272,8 +272,7 @@ void DesignWindow::ShowFirst()
     XSetWindowBackground(fl_display, xid_, fl_xpixel(color()));
     RefuseDrops(fl_display, xid_);
     services_.hints.SetIcon(xid_);
-    // A borderless window has its states from the toolkit.
-    if (settings_.border != Border::Borderless && !settings_.showInTaskbar) {
+    if (SkipsTaskbarByRequest()) {
         services_.hints.AddSkipTaskbar(xid_);
     }
     if (settings_.border == Border::FixedDialog) {
@@ -306,6 +305,12 @@ void DesignWindow::draw()
         XSetWindowBackgroundPixmap(fl_display, xid_, None);
     }
     Fl_Window::draw();
+}
+
+bool DesignWindow::SkipsTaskbarByRequest() const
+{
+    // A borderless window has its states from the toolkit, set before its map request.
+    return settings_.border != Border::Borderless && !settings_.showInTaskbar;
 }
 
 bool DesignWindow::StartsMaximized() const
@@ -413,6 +418,9 @@ PixelRect DesignWindow::DialogWorkArea() const
 
 void DesignWindow::FirstMapped()
 {
+    if (SkipsTaskbarByRequest()) {
+        services_.hints.AskSkipTaskbar(xid_);
+    }
     if (StartsMaximized()) {
         services_.hints.Maximize(xid_);
     }
