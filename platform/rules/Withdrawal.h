@@ -2,39 +2,40 @@
 
 // A display's window (or its dialog) that another client withdrew: unmapped, or put into a
 // window of its own, so that the window manager let go of it. Nothing would be left on the
-// screen to type at or click, and the program would run on unseen. It is mapped again, on the
-// root, with its states, once the window manager has let go; once the window manager has
-// taken it on again it is asked into full screen if it came back without (a window manager
-// may take it on again by itself, from the map a reparenting makes, before the states are
-// back), and then to the front.
+// screen to type at or click, and the program would run on unseen. Once the window manager has
+// let go, the window is mapped again with its states (out of the other client's window first,
+// where it is in one); once a window manager has taken it on again, full screen is asked where
+// it came back without (one may take it on again by itself, from the map that a reparenting
+// makes, before the states are back), and then it is brought to the front.
 class Withdrawal {
 public:
     // How the window stands, as the server has it.
     enum class Manager { None, Normal, Iconic }; // WM_STATE: missing or withdrawn, or its state
+    using WindowId = unsigned long;              // 0 is no window
     struct Standing {
         Manager manager = Manager::None;
         bool viewable = false;
-        bool onRoot = true; // a child of the root
+        bool onRoot = true;  // a child of the root
+        WindowId parent = 0; // the window it is in
         bool fullScreen = false;
     };
 
     enum class Step {
         Wait,
-        MapAgain,          // with its states, raised
-        TakeOutAndMap,     // out of the other client's window onto the root, then as MapAgain
-        AskFullScreen,     // of the window manager, as an application asks once mapped
-        Activate,          // the window, or the dialog over it, to the front: done
+        MapAgain,      // with its states, raised
+        TakeOutAndMap, // out of the other client's window onto the root, then as MapAgain
+        AskFullScreen, // of the window manager, as an application asks once mapped
+        Activate,      // the window, or the dialog over it, to the front: done
     };
 
-    // The window manager let go of the window (WM_STATE deleted or withdrawn). `inOtherWindow`:
-    // the window was then in a window other than the root, which only another client put it
-    // in: a window manager lets go of a window it framed by putting it back on the root first.
-    // Told as it was then, not as it is when the step is taken: by then a window manager may
-    // have framed the window anew.
-    void LetGo(bool inOtherWindow)
+    // The window manager let go of the window (WM_STATE deleted or withdrawn). `otherWindow`:
+    // the window another client had put it in, 0 where none did. A window manager frames a
+    // window only as it takes it on, before it marks it managed; a window put into another
+    // while it was managed was put there by another client.
+    void LetGo(WindowId otherWindow)
     {
         recovering_ = true;
-        inOtherWindow_ = inOtherWindow;
+        otherWindow_ = otherWindow;
         mapAsked_ = false;
         fullScreenAsked_ = false;
     }
@@ -54,10 +55,19 @@ public:
             if ((now.viewable && now.onRoot) || mapAsked_) {
                 return Step::Wait;
             }
+            if (otherWindow_ != 0 && now.parent == otherWindow_) {
+                mapAsked_ = true;
+                return Step::TakeOutAndMap;
+            }
+            // In a frame: a window manager letting go of it puts it back on the root, one
+            // taking it on maps it; the next look tells which.
+            if (!now.onRoot) {
+                return Step::Wait;
+            }
             mapAsked_ = true;
-            return inOtherWindow_ ? Step::TakeOutAndMap : Step::MapAgain;
+            return Step::MapAgain;
         case Manager::Iconic:
-            // Minimized, which has its own way back; taken on again all the same.
+            // Minimized, which has its own way back; to the front once shown.
             return Step::Wait;
         case Manager::Normal:
             if (!now.viewable) {
@@ -78,7 +88,7 @@ public:
 
 private:
     bool recovering_ = false;
-    bool inOtherWindow_ = false;
+    WindowId otherWindow_ = 0;
     bool mapAsked_ = false;
     bool fullScreenAsked_ = false;
 };
