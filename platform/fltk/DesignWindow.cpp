@@ -335,6 +335,7 @@ void DesignWindow::Close()
     services_.timeouts.Remove(&DesignWindow::DeliverActivation, this);
     services_.timeouts.Remove(&DesignWindow::DeliverCloseAfterGrab, this);
     services_.timeouts.Remove(&DesignWindow::ShowDisplayAgain, this);
+    services_.timeouts.Remove(&DesignWindow::ShowWithdrawnAgain, this);
     services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
@@ -457,11 +458,16 @@ void DesignWindow::OriginSeen(int x, int y)
     Fl_Widget::y(y);
 }
 
+bool DesignWindow::KeptShown() const
+{
+    // A display and its dialog are all the program shows: hidden, nothing would be left to
+    // click or type at. The menu programs' windows may stay minimized, or withdrawn.
+    return settings_.fullScreen || owner_ != 0;
+}
+
 void DesignWindow::Minimized()
 {
-    // A display and its dialog are all the program shows: minimized, nothing would be left to
-    // click or type at. The menu programs' windows may stay minimized.
-    if (!settings_.fullScreen && owner_ == 0) {
+    if (!KeptShown()) {
         return;
     }
     if (!showAgainPending_) {
@@ -488,8 +494,66 @@ void DesignWindow::ShowDisplayAgain(void* data)
     window.services_.hints.Activate(front, fl_event_time);
 }
 
+void DesignWindow::Withdrawn(XResourceId otherWindow)
+{
+    if (!KeptShown()) {
+        return;
+    }
+    withdrawal_.LetGo(otherWindow);
+    StandingChanged();
+}
+
+void DesignWindow::StandingChanged()
+{
+    // Looked at once the events of the moment are in: the window manager lets go of a window
+    // and takes it on again in a burst of them.
+    if (withdrawal_.Recovering() && !withdrawnCheckPending_) {
+        withdrawnCheckPending_ = true;
+        services_.timeouts.Add(0.0, &DesignWindow::ShowWithdrawnAgain, this);
+    }
+}
+
+void DesignWindow::ShowWithdrawnAgain(void* data)
+{
+    auto& window = *static_cast<DesignWindow*>(data);
+    window.withdrawnCheckPending_ = false;
+    const WindowManagerHints& hints = window.services_.hints;
+    const Withdrawal::Step step =
+        window.withdrawal_.Next(hints.StandingOf(window.xid_), window.settings_.fullScreen);
+    switch (step) {
+    case Withdrawal::Step::Wait: break;
+    case Withdrawal::Step::MapAgain:
+    case Withdrawal::Step::TakeOutAndMap:
+        hints.MapWithdrawn(window.xid_, window.settings_.fullScreen,
+                           window.settings_.fullScreen || !window.settings_.showInTaskbar,
+                           step == Withdrawal::Step::TakeOutAndMap);
+        break;
+    case Withdrawal::Step::AskFullScreen: hints.AskFullScreen(window.xid_); break;
+    case Withdrawal::Step::Activate: window.ActivateFront(); break;
+    }
+}
+
+void DesignWindow::ActivateFront() const
+{
+    // A display's open dialog takes the keys over it.
+    const XResourceId display = owner_ != 0 ? owner_ : xid_;
+    XResourceId front = display;
+    for (Fl_Window* shown = Fl::first_window(); shown != nullptr; shown = Fl::next_window(shown)) {
+        const auto* dialog = dynamic_cast<const DesignWindow*>(shown);
+        if (dialog != nullptr && dialog->owner_ == display && dialog->xid_ != 0) {
+            front = dialog->xid_;
+        }
+    }
+    services_.hints.Activate(front, 0);
+}
+
 void DesignWindow::FullScreenLeft()
 {
+    // Let go of by one window manager and taken on again without its states: full screen is
+    // asked again.
+    if (withdrawal_.Recovering()) {
+        return;
+    }
     // Out of full screen the window manager gives back the size the window was made at, the
     // monitor's: the display takes its design size instead.
     if (settings_.fullScreen) {

@@ -12,6 +12,7 @@
 #include "platform/fltk/Timeouts.h"
 #include "platform/rules/ListenerGate.h"
 #include "platform/rules/PixelRect.h"
+#include "platform/rules/Withdrawal.h"
 #include "platform/x11/WindowManagerHints.h"
 #include "platform/x11/WindowWatcher.h"
 
@@ -95,7 +96,11 @@ private:
     void OriginSeen(int x, int y) override;
     void Minimized() override;
     void FullScreenLeft() override;
+    void Withdrawn(XResourceId otherWindow) override;
+    void StandingChanged() override;
     void FrontTakenAway() override;
+    bool KeptShown() const;
+    void ActivateFront() const;
 
     static void OnCloseRequest(Fl_Widget*, void* window);
     static void OnButton(Fl_Widget*, void* command);
@@ -103,6 +108,7 @@ private:
     static void DeliverActivation(void* window);
     static void DeliverCloseAfterGrab(void* window);
     static void ShowDisplayAgain(void* window);
+    static void ShowWithdrawnAgain(void* window);
     static void TakeDesignSize(void* window);
 
     ListenerGate gate_;
@@ -126,6 +132,8 @@ private:
     bool activationPending_ = false;
     bool closePending_ = false;
     bool showAgainPending_ = false;
+    Withdrawal withdrawal_;
+    bool withdrawnCheckPending_ = false;
     int designSizeTries_ = 0; // left to ask, once the window manager took it out of full screen
     bool askingDesignSize_ = false;
 };

@@ -4,12 +4,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/rules/CurrentWorkArea.h"
+#include "platform/x11/RepliesAhead.h"
 #include "platform/x11/WindowProperty.h"
 
 namespace {
@@ -192,6 +194,77 @@ void WindowManagerHints::NameUnmanaged(XResourceId window, const char* caption,
 void WindowManagerHints::Unminimize(XResourceId window) const
 {
     XMapRaised(display_, window);
+    XFlush(display_);
+}
+
+Withdrawal::Standing WindowManagerHints::StandingOf(XResourceId window) const
+{
+    // As the server has it now: replies asked ahead for this turn's events (RepliesAhead) may
+    // be older than the last of those events, the window manager letting go.
+    RepliesAhead::EndTurn();
+    Withdrawal::Standing standing;
+    const Atom icccmState = XInternAtom(display_, "WM_STATE", False);
+    const std::vector<long> state = PropertyLongs(display_, window, icccmState, icccmState);
+    if (!state.empty() && state[0] == NormalState) {
+        standing.manager = Withdrawal::Manager::Normal;
+    } else if (!state.empty() && state[0] == IconicState) {
+        standing.manager = Withdrawal::Manager::Iconic;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return standing;
+    }
+    standing.viewable = attributes.map_state == IsViewable;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0) {
+        standing.onRoot = parent == root;
+        standing.parent = parent;
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    const Atom fullScreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    const std::vector<long> states = PropertyLongs(display_, window, wmState_, XA_ATOM);
+    standing.fullScreen =
+        std::find(states.begin(), states.end(), static_cast<long>(fullScreen)) != states.end();
+    return standing;
+}
+
+void WindowManagerHints::MapWithdrawn(XResourceId window, bool fullScreen, bool skipTaskbar,
+                                      bool outOfOtherWindow) const
+{
+    std::vector<Atom> states;
+    if (fullScreen) {
+        states.push_back(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False));
+    }
+    if (skipTaskbar) {
+        states.push_back(skipTaskbar_);
+    }
+    XChangeProperty(display_, window, wmState_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+    if (outOfOtherWindow) {
+        // Where it is on the screen: the window manager places it from there.
+        const Window root = DefaultRootWindow(display_);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
+        XReparentWindow(display_, window, root, x, y);
+    }
+    XMapRaised(display_, window);
+    XFlush(display_);
+}
+
+void WindowManagerHints::AskFullScreen(XResourceId window) const
+{
+    SendToRoot(window, wmState_,
+               {stateAdd,
+                static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)), 0,
+                sourceApplication});
     XFlush(display_);
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/rules/PixelRect.h"
+#include "platform/rules/Withdrawal.h"
 #include "platform/x11/XTypes.h"
 
 // Requests to the window manager that the toolkit has no words for. Atoms are interned
@@ -59,6 +60,17 @@ public:
     // Mapped again after the window manager minimized it, which takes it out of that state,
     // and raised.
     void Unminimize(XResourceId window) const;
+
+    // How the window stands after another client withdrew it: whether a window manager holds
+    // it, shown, where, and in full screen. Four round trips.
+    Withdrawal::Standing StandingOf(XResourceId window) const;
+    // A window no window manager holds mapped again, raised, the next window manager to take
+    // it on reading these states as it does (the last one removed them); first put back on
+    // the root where another client's window holds it.
+    void MapWithdrawn(XResourceId window, bool fullScreen, bool skipTaskbar,
+                      bool outOfOtherWindow) const;
+    // Full screen asked of the window manager that holds the window, as an application asks.
+    void AskFullScreen(XResourceId window) const;
 
     // The desktop's work area, one box over all monitors less the panels (_NET_WORKAREA of
     // the current desktop); nullopt where the window manager gives none. Two round trips.

@@ -56,12 +56,27 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
                 entry->unmapped = false;
                 watched.Remapped();
             }
+            watched.StandingChanged();
         }
         break;
     case UnmapNotify:
         if (Entry* entry = Find(event.xunmap.window);
             entry != nullptr && entry->mapped && !event.xunmap.send_event) {
             entry->unmapped = true;
+            entry->watched->StandingChanged();
+        }
+        break;
+    case ReparentNotify:
+        if (Entry* entry = Find(event.xreparent.window)) {
+            // Back on the root, no window manager frames it (one that ended leaves it there
+            // still marked managed): the next to frame it marks it managed only after.
+            if (event.xreparent.parent == DefaultRootWindow(event.xreparent.display)) {
+                entry->managed = false;
+                entry->otherWindow = 0;
+            } else {
+                entry->otherWindow = entry->managed ? event.xreparent.parent : 0;
+            }
+            entry->watched->StandingChanged();
         }
         break;
     case FocusOut:
@@ -151,10 +166,19 @@ void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
     static const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     const Atom property = event.xproperty.atom;
     if (property == wmState) {
-        const std::vector<long> state = PropertyLongs(display, entry.window, wmState, wmState);
+        // Told by the events, not by what a read finds: by the time it is read, the window
+        // manager may have let go of the window again, or taken it on again.
+        const bool deleted = event.xproperty.state == PropertyDelete;
+        const std::vector<long> state =
+            deleted ? std::vector<long>{} : PropertyLongs(display, entry.window, wmState, wmState);
+        const bool withdrawn = deleted || (!state.empty() && state[0] == WithdrawnState);
+        entry.managed = !withdrawn;
         if (!state.empty() && state[0] == IconicState) {
             entry.watched->Minimized();
+        } else if (withdrawn) {
+            entry.watched->Withdrawn(entry.otherWindow);
         }
+        entry.watched->StandingChanged();
     } else if (property == netState && event.xproperty.state != PropertyDelete) {
         // Deleted, it is a window manager letting go of the window (ending, or handing over),
         // not one taking it out of full screen: that one writes the states it keeps.
@@ -173,6 +197,7 @@ void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
         if (wasFullScreen && !entry.fullScreen) {
             entry.watched->FullScreenLeft();
         }
+        entry.watched->StandingChanged();
     }
 }
 

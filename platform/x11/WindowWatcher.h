@@ -11,7 +11,7 @@
 // its own: a window of the program mapped for the first time, mapped again after it was
 // unmapped (minimized and restored), focus moving between the program's windows, a close
 // request arriving while a menu is open, where input shows the window is, and the states the
-// window manager puts the window in (minimized, out of full screen).
+// window manager puts the window in (minimized, out of full screen, let go of).
 class WindowWatcher {
 public:
     class Watched {
@@ -30,6 +30,12 @@ public:
         virtual void Minimized() = 0;
         // The window manager took the window out of full screen.
         virtual void FullScreenLeft() = 0;
+        // The window manager let go of the window (WM_STATE deleted or withdrawn): another
+        // client unmapped it, or took it out of its frame. otherWindow: the window another
+        // client put it in, or 0 (see Withdrawal).
+        virtual void Withdrawn(XResourceId otherWindow) = 0;
+        // The window was mapped, unmapped or reparented, or its states changed.
+        virtual void StandingChanged() = 0;
         // The window was asked to the front, and the window manager gave the focus to
         // another window of the program right after (see FrontRequest).
         virtual void FrontTakenAway() = 0;
@@ -58,6 +64,8 @@ private:
         bool mapped = false;
         bool unmapped = false;
         bool fullScreen = false;
+        bool managed = false;        // WM_STATE normal or iconic, as last told
+        XResourceId otherWindow = 0; // a window other than the root it was put in while managed
     };
 
     Entry* Find(XResourceId window);

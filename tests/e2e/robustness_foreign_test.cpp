@@ -1,13 +1,16 @@
-// What other clients can make the programs say: drag-and-drop messages naming a window that
-// does not exist, and a program's window destroyed under it.
+// What other clients can make the programs say and do: drag-and-drop messages naming a window
+// that does not exist, a display's window withdrawn under it, and a program's window destroyed
+// under it.
 
 #include "tests/e2e/robustness_support.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,148 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ForeignMessage>& info) {
         return std::string(info.param.program) + "_" + info.param.message;
     });
+
+// ---------------------------------------------------------------------------------------
+// Another client withdraws a display's window or its About dialog, as a docking tool or a
+// script might: nothing would be left on the screen to type at or click, and the program
+// would run on until a signal ends it. It is shown again as it was.
+
+enum class Withdrawal {
+    Unmapped,         // unmapped directly
+    WithdrawnIcccm,   // unmapped, and a synthetic UnmapNotify sent to the root
+    ReparentedToRoot, // taken out of the window manager's frame onto the root
+    ReparentedAway,   // put inside a window of the other client's, which is not shown
+};
+
+// What is withdrawn: the display, its open dialog, or the display under its open dialog.
+enum class Withdrawn { Display, Dialog, DisplayUnderDialog };
+
+struct WithdrawnCase {
+    const char* program;
+    Withdrawn target;
+    Withdrawal how;
+};
+
+const char* NameOf(Withdrawal how)
+{
+    switch (how) {
+    case Withdrawal::Unmapped: return "Unmapped";
+    case Withdrawal::WithdrawnIcccm: return "WithdrawnIcccm";
+    case Withdrawal::ReparentedToRoot: return "ReparentedToRoot";
+    case Withdrawal::ReparentedAway: return "ReparentedAway";
+    }
+    return "?";
+}
+
+std::string WithdrawnName(const WithdrawnCase& row)
+{
+    const char* target = row.target == Withdrawn::Display  ? "_Display"
+                         : row.target == Withdrawn::Dialog ? "_Dialog"
+                                                           : "_DisplayUnderDialog";
+    return std::string(row.program) + target + "_" + NameOf(row.how);
+}
+
+void PrintTo(const WithdrawnCase& row, std::ostream* out) { *out << WithdrawnName(row); }
+
+class WithdrawnWindow : public E2eTest, public ::testing::WithParamInterface<WithdrawnCase> {};
+
+void Withdraw(const VirtualDisplay& display, XWindow window, Withdrawal how)
+{
+    Display* dpy = display.Connection();
+    switch (how) {
+    case Withdrawal::Unmapped: XUnmapWindow(dpy, window); break;
+    case Withdrawal::WithdrawnIcccm: XWithdrawWindow(dpy, window, DefaultScreen(dpy)); break;
+    case Withdrawal::ReparentedToRoot: XReparentWindow(dpy, window, display.Root(), 0, 0); break;
+    case Withdrawal::ReparentedAway: {
+        // Kept until the test ends: the program's window would go with it.
+        const Window holder = XCreateSimpleWindow(dpy, display.Root(), 0, 0, 100, 100, 0, 0, 0);
+        XReparentWindow(dpy, window, holder, 0, 0);
+        break;
+    }
+    }
+    XSync(dpy, False);
+}
+
+TEST_P(WithdrawnWindow, IsShownAgainFullScreenWithTheKeysAndTheDialogStillEndsTheProgram)
+{
+    const WithdrawnCase row = GetParam();
+    const Program& program = ProgramNamed(row.program);
+    VirtualDisplay& display = Desktop();
+    const WindowInspector windows = display.Windows();
+    InputDriver input = display.Input();
+    auto [app, main] = Start(program);
+    const Rect whole{0, 0, display.Width(), display.Height()};
+    windows.WaitUntil(
+        main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+    XWindow dialog = 0;
+    if (row.target != Withdrawn::Display) {
+        input.Tap("a");
+        dialog = WaitForAbout(display);
+        WaitUntil([&] { return windows.ActiveWindow() == dialog; }, "the dialog active");
+    }
+    Withdraw(display, row.target == Withdrawn::Dialog ? dialog : main, row.how);
+
+    // The open dialog has the keys over the display. The window manager may still name a
+    // withdrawn window active: the keyboard is what tells.
+    const XWindow front = dialog != 0 ? dialog : main;
+    WaitUntil(
+        [&] {
+            return windows.Viewable(main) && (dialog == 0 || windows.Viewable(dialog)) &&
+                   windows.HasState(main, "_NET_WM_STATE_FULLSCREEN") &&
+                   windows.ActiveWindow() == front && windows.FocusWindow() == front;
+        },
+        "shown again, full screen, active and with the keyboard", DefaultTimeout(),
+        [&] {
+            std::ostringstream out;
+            const auto shown = [&](XWindow window) {
+                return windows.Viewable(window) ? " shown" : " not shown";
+            };
+            out << "; display " << main << shown(main) << " in " << windows.Parent(main)
+                << ", states";
+            for (const std::string& state : windows.States(main)) {
+                out << " " << state;
+            }
+            if (dialog != 0) {
+                out << "; dialog " << dialog << shown(dialog);
+            }
+            out << "; active " << windows.ActiveWindow().value_or(0) << ", focus "
+                << windows.FocusWindow();
+            return out.str();
+        });
+    windows.WaitUntil(
+        main, [&](const Rect& r) { return r == whole; }, "the whole screen again");
+    EXPECT_EQ(windows.FrameGeometry(main), whole) << "no frame around the picture";
+
+    if (row.target == Withdrawn::Display) {
+        input.Tap("a");
+        dialog = WaitForAbout(display);
+        WaitUntil([&] { return windows.ActiveWindow() == dialog; }, "the dialog active");
+    }
+    input.Tap("o");
+    EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
+    EXPECT_EQ(app.Stderr(), "");
+}
+
+std::vector<WithdrawnCase> WithdrawnCases()
+{
+    std::vector<WithdrawnCase> rows;
+    for (const char* program : {"zorv5", "zorv9", "zorv6"}) {
+        for (const Withdrawn target :
+             {Withdrawn::Display, Withdrawn::Dialog, Withdrawn::DisplayUnderDialog}) {
+            for (const Withdrawal how :
+                 {Withdrawal::Unmapped, Withdrawal::WithdrawnIcccm, Withdrawal::ReparentedToRoot,
+                  Withdrawal::ReparentedAway}) {
+                rows.push_back({program, target, how});
+            }
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramsAndWays, WithdrawnWindow, ::testing::ValuesIn(WithdrawnCases()),
+                         [](const ::testing::TestParamInfo<WithdrawnCase>& info) {
+                             return WithdrawnName(info.param);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Another client destroys a window of the program (XDestroyWindow on it): the main window
