@@ -110,7 +110,8 @@ public:
     TextRenderer& operator=(const TextRenderer&) = delete;
 
     // The face of the layer's text ("sans", as the font configuration resolves it) at this
-    // pixel size, opened on first use and kept.
+    // pixel size, opened on first use and kept. The size is the caller's: the controls' text
+    // in twips at the resolution (Xft.dpi where the desktop sets it, else the server's).
     const TextFace& Face(int pixelSize);
     // Whether text goes through RENDER, once the answer is taken (at the first drawing).
     bool UsesRender();
@@ -142,7 +143,8 @@ struct TextTarget {
 };
 
 // Text drawn onto one drawable, for as long as it lives: its picture (or, without RENDER,
-// its graphics context) made at the first drawing and freed with it.
+// its graphics context) made at the first drawing and freed with it, so it goes before its
+// drawable does.
 class TextSurface {
 public:
     TextSurface(TextRenderer& renderer, TextTarget target);

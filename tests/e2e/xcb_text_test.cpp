@@ -538,10 +538,14 @@ TEST(XcbTextWithoutRender, ShowsTheLettersRenderShows)
 }
 
 // Drawing text waits for nothing: every request it sends, glyphs uploaded, pictures and
-// colours made, goes out without a reply, read on the wire through a relay.
-TEST(XcbTextRequests, DrawingWaitsForNoReply)
+// colours made, or without RENDER the masks and fills, goes out without a reply, read on the
+// wire through a relay.
+class XcbTextRequests : public testing::TestWithParam<bool> {};
+
+TEST_P(XcbTextRequests, DrawingWaitsForNoReply)
 {
-    VirtualDisplay display({.windowManager = false});
+    const bool render = GetParam();
+    VirtualDisplay display({.windowManager = false, .render = render});
     XRelay relay(display.Name(), {});
     Connection connection(relay.Name());
     PrefetchTextExtension(connection);
@@ -554,8 +558,8 @@ TEST(XcbTextRequests, DrawingWaitsForNoReply)
     for (int round = 0; round < 2; ++round) {
         for (const int size : pixelSizes) {
             const TextFace& face = text.Face(size);
-            surface.Draw(face, penX, top + face.Ascent(), "E\xCC\x81xit", black, 1);
-            surface.Draw(face, penX, top + face.Ascent(), "zorv2", MakeColor(0, 0, 128), 0);
+            surface.Draw(face, penX, top + face.Ascent(), "E\xCC\x81xit", black, 3);
+            surface.Draw(face, penX, top + face.Ascent(), "zorv2", MakeColor(0, 0, 128));
         }
     }
     xcb_flush(connection);
@@ -570,11 +574,20 @@ TEST(XcbTextRequests, DrawingWaitsForNoReply)
         sent.insert(relay.NameOf(request));
         EXPECT_FALSE(request.replied) << relay.NameOf(request) << " was answered with a reply";
     }
-    // CompositeGlyphs32 and AddGlyphs: the text did go out, each string's new glyphs in one
-    // upload, and none drawn again went up again.
-    EXPECT_EQ(sent.count("RENDER:25"), 8u);
-    EXPECT_EQ(sent.count("RENDER:20"), 4u);
+    if (render) {
+        // CompositeGlyphs32, AddGlyphs and FillRectangles: the text did go out, each string's
+        // new glyphs in one upload, none drawn again went up again, and the underlines.
+        EXPECT_EQ(sent.count("RENDER:25"), 8u);
+        EXPECT_EQ(sent.count("RENDER:20"), 4u);
+        EXPECT_EQ(sent.count("RENDER:26"), 4u);
+    } else {
+        EXPECT_EQ(sent.count("PutImage"), 8u);
+        EXPECT_EQ(sent.count("PolyFillRectangle"), 12u);
+    }
     EXPECT_EQ(connection.Errors(), std::vector<int>());
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutRender, XcbTextRequests, testing::Bool(),
+                         [](const auto& info) { return info.param ? "render" : "noRender"; });
 
 } // namespace
