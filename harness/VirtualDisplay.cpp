@@ -39,6 +39,66 @@ std::string Require(const std::string& program, const std::string& package,
     return *path;
 }
 
+// A child's stderr as a failure quotes it: its last lines only. A server that cannot start may
+// say so on a hundred thousand lines (Xvfb that cannot make its socket tries every display
+// number in turn, three lines each), and every test that fails quotes it.
+std::string StderrTail(const std::string& text)
+{
+    constexpr size_t kLines = 30;
+    constexpr size_t kBytes = 6000;
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\n') {
+        --end;
+    }
+    if (end == 0) {
+        return "its stderr is empty";
+    }
+    // The last kLines lines, and of those no more than the last kBytes.
+    size_t start = 0;
+    size_t newlines = 0;
+    for (size_t i = end; i > 0; --i) {
+        if (text[i - 1] == '\n' && ++newlines == kLines) {
+            start = i;
+            break;
+        }
+    }
+    start = std::max(start, end > kBytes ? end - kBytes : size_t{0});
+    if (start == 0) {
+        return "its stderr:\n" + text.substr(0, end);
+    }
+    const auto lines = [&](size_t from) {
+        return std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                          text.begin() + static_cast<std::ptrdiff_t>(end), '\n') + 1;
+    };
+    return "the last " + std::to_string(lines(start)) + " of the " + std::to_string(lines(0)) +
+           " lines of its stderr:\n" + text.substr(start, end - start);
+}
+
+// Why an X server ended, in one line: what it names after "Fatal server error:", and where it
+// could not make its socket, the folder that refused it.
+std::string WhyServerEnded(const std::string& text)
+{
+    const std::string fatal = "Fatal server error:";
+    const size_t at = text.rfind(fatal);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::string reason = text.substr(at + fatal.size());
+    for (size_t mark; (mark = reason.find("(EE)")) != std::string::npos;) {
+        reason.erase(mark, 4);
+    }
+    const size_t first = reason.find_first_not_of(" \t\n");
+    reason = first == std::string::npos ? "" : reason.substr(first);
+    reason = reason.substr(0, reason.find('\n'));
+    reason.erase(reason.find_last_not_of(" \t") + 1);
+    const char* socketFolder = "/tmp/.X11-unix";
+    if (reason.find("socket") != std::string::npos && access(socketFolder, W_OK) != 0) {
+        reason += std::string(" (") + socketFolder + ", where X servers make their sockets: " +
+                  strerror(errno) + ")";
+    }
+    return reason;
+}
+
 // The server writes its display number and a newline to the descriptor once it accepts
 // clients.
 std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& serverName,
@@ -51,8 +111,8 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& s
             std::chrono::duration_cast<Duration>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms) {
             Fail(serverName + " did not report its display within " +
-                     std::to_string(DefaultTimeout().count()) + " ms; its stderr:\n" +
-                     server.Stderr(),
+                     std::to_string(DefaultTimeout().count()) + " ms; " +
+                     StderrTail(server.Stderr()),
                  where);
         }
         pollfd p{fd, POLLIN, 0};
@@ -71,9 +131,11 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& s
             }
             server.TryWaitExit(1s);
             const auto status = server.Ended();
+            const std::string log = server.Stderr();
+            const std::string why = WhyServerEnded(log);
             Fail(serverName + " ended before reporting a display (" +
-                     (status ? status->Describe() : std::string("still running")) +
-                     "); its stderr:\n" + server.Stderr(),
+                     (status ? status->Describe() : std::string("still running")) + ")" +
+                     (why.empty() ? "" : ": " + why) + "\n" + StderrTail(log),
                  where);
         }
         text.append(buffer, static_cast<size_t>(n));
@@ -170,6 +232,7 @@ struct VirtualDisplay::State {
     std::string name;
     std::optional<ChildProcess> server;
     std::optional<ChildProcess> windowManager;
+    bool windowManagerKilled = false; // by KillWindowManager, and not started again since
     // A Wayland desktop in place of both: the programs' server is its Xwayland.
     std::unique_ptr<WaylandCompositor> compositor;
     Display* connection = nullptr;
@@ -225,8 +288,8 @@ struct VirtualDisplay::State {
     {
         Display* opened = XOpenDisplay(display.c_str());
         if (!opened) {
-            Fail("cannot connect to the new X server " + display + "; its stderr:\n" +
-                     ServerProcess().Stderr(),
+            Fail("cannot connect to the new X server " + display + "; " +
+                     StderrTail(ServerProcess().Stderr()),
                  where);
         }
         x::WatchConnection(opened);
@@ -300,7 +363,7 @@ struct VirtualDisplay::State {
                 if (!manager.Running()) {
                     if (failIfEnded) {
                         Fail(program + " ended on " + name + " (" + manager.Ended()->Describe() +
-                                 "); its stderr:\n" + manager.Stderr(),
+                                 "); " + StderrTail(manager.Stderr()),
                              where);
                     }
                     return ended = true;
@@ -310,7 +373,7 @@ struct VirtualDisplay::State {
                 return ProbeWindowManaged();
             },
             program + " to manage " + name, DefaultTimeout(),
-            [&] { return "; its stderr:\n" + manager.Stderr(); }, where);
+            [&] { return "; " + StderrTail(manager.Stderr()); }, where);
         return !ended;
     }
 
@@ -370,7 +433,7 @@ struct VirtualDisplay::State {
             if (previous) {
                 WaitUntil([&] { return !previous->Running() || !windowManager->Running(); },
                           program + " --replace to end the running " + program, DefaultTimeout(),
-                          [&] { return "; its stderr:\n" + previous->Stderr(); }, where);
+                          [&] { return "; " + StderrTail(previous->Stderr()); }, where);
                 if (previous->Running() && attempt < attempts) {
                     continue;
                 }
@@ -412,7 +475,7 @@ struct VirtualDisplay::State {
             [&] {
                 if (!windowManager->Running()) {
                     Fail("weston ended on " + name + " (" + windowManager->Ended()->Describe() +
-                             "); its stderr:\n" + windowManager->Stderr(),
+                             "); " + StderrTail(windowManager->Stderr()),
                          where);
                 }
                 log = windowManager->Stderr();
@@ -420,7 +483,7 @@ struct VirtualDisplay::State {
                 return at != std::string::npos && log.find('\n', at) != std::string::npos;
             },
             "weston to start XWayland on " + name, DefaultTimeout(),
-            [&] { return "; its stderr:\n" + log; }, where);
+            [&] { return "; " + StderrTail(log); }, where);
         const size_t at = log.find(listening) + listening.size();
         const std::string xwayland = log.substr(at, log.find('\n', at) - at);
         screenConnection = connection;
@@ -587,7 +650,10 @@ void VirtualDisplay::ResizeScreen(int width, int height, std::source_location wh
     state->options.width = width;
     state->options.height = height;
 }
-bool VirtualDisplay::HasWindowManager() const { return state->options.windowManager; }
+bool VirtualDisplay::HasWindowManager() const
+{
+    return state->options.windowManager && !state->windowManagerKilled;
+}
 const std::vector<Monitor>& VirtualDisplay::Monitors() const { return state->options.monitors; }
 
 ChildProcess VirtualDisplay::Launch(const std::string& program, std::vector<std::string> args,
@@ -628,6 +694,7 @@ void VirtualDisplay::KillWindowManager()
     killpg(manager.Pid(), SIGKILL);
     manager.Signal(SIGKILL);
     manager.WaitExit();
+    state->windowManagerKilled = true;
     // Gone for the server too once its connection is: the screen's manager selection is free.
     Display* display = Connection();
     const Atom selection = XInternAtom(display, "WM_S0", False);
@@ -648,6 +715,7 @@ void VirtualDisplay::StartWindowManager(bool replace, std::source_location where
              where);
     }
     state->StartWindowManager(replace, where);
+    state->windowManagerKilled = false;
 }
 
 bool VirtualDisplay::CanReplaceWindowManager() const
@@ -664,7 +732,7 @@ _XDisplay* VirtualDisplay::Connection(std::source_location where) const
         ChildProcess& server = state->ServerProcess();
         Fail("lost the connection to the X server " + state->name + " (" +
                  (server.Running() ? std::string("still running") : server.Ended()->Describe()) +
-                 "); its stderr:\n" + server.Stderr(),
+                 "); " + StderrTail(server.Stderr()),
              where);
     }
     return state->connection;

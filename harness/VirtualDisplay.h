@@ -103,6 +103,8 @@ public:
     // returns once the server has it. Only a nested server can change its size.
     void ResizeScreen(int width, int height,
                       std::source_location where = std::source_location::current());
+    // Whether a window manager runs on it: asked for in the options, and not killed since
+    // (a killed one leaves its properties on the root, which then no longer hold).
     bool HasWindowManager() const;
     // As set in the options: empty on a server with one monitor.
     const std::vector<Monitor>& Monitors() const;

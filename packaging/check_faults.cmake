@@ -32,7 +32,7 @@ file(WRITE ${bin_dir}/stray "")
 file(WRITE ${applications_dir}/good.desktop "[Desktop Entry]
 Type=Application
 Name=good
-Comment=A correctly installed program
+Comment=A correctly installed program. Warning: good flashes the screen.
 Exec=good
 Icon=good
 Terminal=false
@@ -47,6 +47,8 @@ write_page(good [[.TH GOOD 1 2026-01-01 "good 1" "test programs"
 good \- a correctly installed program
 .SH DESCRIPTION
 It does nothing.
+.SH WARNING
+good flashes the screen.
 .SH SEE ALSO
 .BR bad (1)
 ]])
@@ -57,7 +59,7 @@ file(WRITE ${metainfo_dir}/org.example.good.metainfo.xml [[<?xml version="1.0" e
   <project_license>MIT</project_license>
   <name>good</name>
   <summary>A correctly installed program</summary>
-  <description><p>It does nothing at all. It is the correctly installed program of a test, whose metainfo the validator must find nothing to say about.</p></description>
+  <description><p>It does nothing at all. It is the correctly installed program of a test, whose metainfo the validator must find nothing to say about.</p><p>Warning: good flashes the screen.</p></description>
   <launchable type="desktop-id">good.desktop</launchable>
   <url type="homepage">https://www.example.org/good/</url>
   <developer_name>The developers of good</developer_name>
@@ -68,9 +70,9 @@ file(WRITE ${metainfo_dir}/org.example.good.metainfo.xml [[<?xml version="1.0" e
 file(WRITE ${control}/control "Package: pkg\nVersion: 1\nDepends: libc6 (>= 2.34), libfltk-images1.3 (>= 1.3.3)\n")
 file(WRITE ${control}/postinst "#!/bin/sh\n")
 
-# `bad` has no executable, a manual page with an unknown request and no SEE ALSO, and a
-# metainfo without summary. Its entry lacks the required key Name, so desktop-file-validate
-# rejects it.
+# `bad` has no executable, a manual page with an unknown request, a warning that neither its
+# entry nor its metainfo gives, and no SEE ALSO, and a metainfo without summary. Its entry
+# lacks the required key Name, so desktop-file-validate rejects it.
 file(WRITE ${applications_dir}/bad.desktop "[Desktop Entry]
 Type=Application
 Comment=A program installed with faults
@@ -88,6 +90,8 @@ write_page(bad [[.TH BAD 1 2026-01-01 "bad 1" "test programs"
 bad \- a program installed with faults
 .SH DESCRIPTION
 .XX an unknown request
+.SH WARNING
+bad flashes the screen.
 ]])
 
 file(WRITE ${metainfo_dir}/org.example.bad.metainfo.xml [[<?xml version="1.0" encoding="UTF-8"?>
@@ -95,6 +99,7 @@ file(WRITE ${metainfo_dir}/org.example.bad.metainfo.xml [[<?xml version="1.0" en
   <id>org.example.bad</id>
   <metadata_license>MIT</metadata_license>
   <name>bad</name>
+  <description><p>It flashes nothing.</p></description>
   <launchable type="desktop-id">bad.desktop</launchable>
 </component>
 ]])
@@ -131,6 +136,8 @@ expect_reported("the installed-tree check" "${output}"
     "problem: bad: icon [^\n]*/bad.svg is not well-formed XML"
     "problem: bad: manual page [^\n]*/bad.1.gz renders with warnings"
     "problem: bad: manual page [^\n]*/bad.1.gz does not name good\\(1\\) under SEE ALSO"
+    "problem: bad: the desktop entry's Comment lacks the manual page's warning 'bad flashes the screen.'"
+    "problem: bad: the metainfo's description lacks the manual page's warning 'bad flashes the screen.'"
     "problem: appstreamcli validate-tree rejects"
     "E: org.example.bad:[^\n]*summary-missing"
     "problem: stray file [^\n]*/usr/bin/stray"

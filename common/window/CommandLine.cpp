@@ -40,7 +40,8 @@ void PrintHelp(const ProgramInfo& info, std::ostream& out)
         << (info.end == ProgramEnd::AboutClosed ? "the About dialog was closed"
                                                 : "the program's window was closed")
         << ", or --help or --version answered\n"
-        << "  1  no X display could be opened, or the connection to it was lost\n"
+        << "  1  no X display could be opened, the connection to it was lost, or the answer\n"
+        << "     to --help or --version could not be written\n"
         << "  2  a wrong argument\n";
 }
 

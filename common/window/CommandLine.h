@@ -26,8 +26,9 @@ struct ProgramInfo {
 };
 
 // The programs take no arguments but --help and --version. Answers those on `out` with
-// status 0; any other argument is named on `err`, followed by the usage, with status 2.
-// nullopt when there is no argument and the program should start.
+// status 0 (the caller writes them out, and ends with status 1 where it cannot); any other
+// argument is named on `err`, followed by the usage, with status 2. nullopt when there is no
+// argument and the program should start.
 std::optional<int> AnswerCommandLine(const ProgramInfo& info, int argc, const char* const* argv,
                                      std::ostream& out, std::ostream& err);
 

@@ -5,7 +5,8 @@
 
 // What zorv5 says of itself on --help.
 inline constexpr ProgramAction circlesActions[] = {
-    {"Any key or mouse button", "opens the About dialog as it goes down; the circles go on"},
+    {"Any key or mouse button",
+     "opens the About dialog as it goes down (turning the wheel does not); the circles go on"},
 };
 
 inline constexpr ProgramInfo circlesInfo{

@@ -7,7 +7,7 @@
 inline constexpr ProgramAction tunnelActions[] = {
     {"A key that types a character", "opens the About dialog as it goes down"},
     {"Any other key (arrows, Shift)", "opens the About dialog when it is released"},
-    {"Any mouse button", "opens the About dialog as it goes down"},
+    {"Any mouse button", "opens the About dialog as it goes down (turning the wheel does not)"},
 };
 
 inline constexpr ProgramInfo tunnelInfo{

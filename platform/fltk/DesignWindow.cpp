@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FontConfiguration.h"
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/MonitorPlacement.h"
@@ -264,14 +265,14 @@ void DesignWindow::ShowFirst()
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
+    WindowShown(xid_);
     // Until the window's first draw the server paints it with its background as it maps it,
     // without waiting for the program's first expose; after that, exposed parts keep what
     // they show until the program repaints them, with no flash of the background.
     XSetWindowBackground(fl_display, xid_, fl_xpixel(color()));
     RefuseDrops(fl_display, xid_);
     services_.hints.SetIcon(xid_);
-    // A borderless window has its states from the toolkit.
-    if (settings_.border != Border::Borderless && !settings_.showInTaskbar) {
+    if (SkipsTaskbarByRequest()) {
         services_.hints.AddSkipTaskbar(xid_);
     }
     if (settings_.border == Border::FixedDialog) {
@@ -306,6 +307,12 @@ void DesignWindow::draw()
     Fl_Window::draw();
 }
 
+bool DesignWindow::SkipsTaskbarByRequest() const
+{
+    // A borderless window has its states from the toolkit, set before its map request.
+    return settings_.border != Border::Borderless && !settings_.showInTaskbar;
+}
+
 bool DesignWindow::StartsMaximized() const
 {
     return settings_.maximized && settings_.border != Border::Borderless;
@@ -331,6 +338,7 @@ void DesignWindow::Close()
     services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
     if (xid_ != 0) {
         services_.watcher.Remove(xid_);
+        WindowClosing(xid_);
     }
     services_.liveAreas.Remove(*area_);
     hide();
@@ -410,6 +418,9 @@ PixelRect DesignWindow::DialogWorkArea() const
 
 void DesignWindow::FirstMapped()
 {
+    if (SkipsTaskbarByRequest()) {
+        services_.hints.AskSkipTaskbar(xid_);
+    }
     if (StartsMaximized()) {
         services_.hints.Maximize(xid_);
     }

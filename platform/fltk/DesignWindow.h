@@ -81,6 +81,7 @@ private:
     void StopTimers();
     void ShowFirst();
     bool StartsMaximized() const;
+    bool SkipsTaskbarByRequest() const;
     void LoadTextFont();
     XResourceId FullScreenOwner() const;
     PixelRect DialogWorkArea() const;

@@ -1,6 +1,8 @@
 #include "platform/fltk/RunProgram.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -33,7 +35,15 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainFo
         if (const auto answered = AnswerCommandLine(info, argc, argv, out, err)) {
             const std::string said = out.str();
             const std::string refused = err.str();
-            std::fwrite(said.data(), 1, said.size(), stdout);
+            // Flushed here, not at exit, so that a full disk or a closed output is told: an
+            // answer lost without a word would pass for one given.
+            const bool told = std::fwrite(said.data(), 1, said.size(), stdout) == said.size() &&
+                              std::fflush(stdout) == 0;
+            if (!told) {
+                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", info.name,
+                             std::strerror(errno));
+                return 1;
+            }
             std::fwrite(refused.data(), 1, refused.size(), stderr);
             return *answered;
         }

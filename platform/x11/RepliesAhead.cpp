@@ -45,7 +45,8 @@ struct Asked {
     int requests = 1; // a window's attributes take two: its attributes and its geometry
     void* replies[2] = {nullptr, nullptr};
     bool fetched = false;
-    bool failed = false; // an error or a lost reply: the caller asks Xlib itself
+    bool failed = false;    // an error or a lost reply: the caller asks Xlib itself
+    std::uint8_t error = 0; // the error's code, where the server answered with one
     // The screens and the pointer as they were at start: taken by the first call alone,
     // as later calls follow a change of them.
     bool once = false;
@@ -114,6 +115,9 @@ bool Fetch(Asked& asked)
             xcb_generic_error_t* error = nullptr;
             asked.replies[i] = xcb_wait_for_reply(state.connection, asked.sequences[i], &error);
             if (error != nullptr || asked.replies[i] == nullptr) {
+                if (error != nullptr) {
+                    asked.error = error->error_code;
+                }
                 std::free(error);
                 asked.failed = true;
             }
@@ -211,6 +215,9 @@ void AskCheckWindow()
         }
         found->fetched = true;
         found->failed = error != nullptr || found->replies[0] == nullptr;
+        if (error != nullptr) {
+            found->error = error->error_code;
+        }
         std::free(error);
     }
     state.checkWindowAsked = true;
@@ -390,10 +397,26 @@ extern "C" int XGetWindowProperty(Display* display, Window window, Atom property
 {
     static const auto xlibs = Xlibs<decltype(&XGetWindowProperty)>("XGetWindowProperty");
     AskCheckWindow();
-    Asked* asked =
-        offset == 0 && !remove && type == AnyPropertyType
-            ? Find(display, {Kind::Property, window, static_cast<long>(property), length})
-            : nullptr;
+    const bool plain = offset == 0 && !remove && type == AnyPropertyType;
+    const Key key{Kind::Property, window, static_cast<long>(property), length};
+    Asked* asked = plain ? Find(display, key) : nullptr;
+    // A window manager that was killed leaves its check on the root, naming a window that is
+    // gone: read through xcb, whose errors come back here, so that it reads as no check at
+    // all, as where no window manager ever ran, rather than as an error of the program.
+    const bool checkWindow = display == state.display && display != nullptr &&
+                             property == state.wmCheck && window != Root();
+    if (asked == nullptr && plain && checkWindow) {
+        Ask(key);
+        asked = Find(display, key);
+    }
+    if (asked != nullptr && !Fetch(*asked) && checkWindow && asked->error == BadWindow) {
+        *actualType = None;
+        *actualFormat = 0;
+        *count = 0;
+        *after = 0;
+        *data = nullptr;
+        return Success;
+    }
     if (asked != nullptr && Fetch(*asked)) {
         auto* reply = static_cast<xcb_get_property_reply_t*>(asked->replies[0]);
         const unsigned long items = reply->value_len;

@@ -81,6 +81,13 @@ void WindowManagerHints::AddSkipTaskbar(XResourceId window) const
                     reinterpret_cast<unsigned char*>(&added), 1);
 }
 
+void WindowManagerHints::AskSkipTaskbar(XResourceId window) const
+{
+    SendToRoot(window, wmState_,
+               {stateAdd, static_cast<long>(skipTaskbar_), 0, sourceApplication});
+    XFlush(display_);
+}
+
 void WindowManagerHints::Maximize(XResourceId window) const
 {
     SendToRoot(window, wmState_,

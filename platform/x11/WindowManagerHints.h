@@ -21,6 +21,10 @@ public:
     // Right after the window's map request, while the server is held for the program: the
     // window manager then reads the state as it takes the window on.
     void AddSkipTaskbar(XResourceId window) const;
+    // The same state asked of the window manager once it has mapped the window: the Wayland
+    // desktops' window managers were seen to take a window on before the state above reached
+    // the server, and to write their own states over it.
+    void AskSkipTaskbar(XResourceId window) const;
     // Asked once the window manager has mapped the window, as a user would ask: only then
     // do all of them keep the size to restore to (some take a maximized start state as the
     // window's normal size).

@@ -111,6 +111,15 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
             ActiveWindowChanged(event);
         }
         break;
+    case DestroyNotify:
+        // Another client destroyed the window: the toolkit takes that for its close box,
+        // which it drops while a dropdown holds the pointer, as it drops the request below.
+        if (menuHasGrab) {
+            if (Entry* entry = Find(event.xdestroywindow.window)) {
+                entry->watched->CloseRequestedDuringGrab();
+            }
+        }
+        break;
     case ClientMessage:
         if (menuHasGrab && IsDeleteRequest(event)) {
             if (Entry* entry = Find(event.xclient.window)) {

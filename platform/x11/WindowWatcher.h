@@ -19,8 +19,8 @@ public:
         virtual void FirstMapped() = 0;
         virtual void Remapped() = 0;
         virtual void BecameActive() = 0;
-        // The window manager asked to close the window while a dropdown menu held the
-        // pointer: the toolkit drops such a request.
+        // The window manager asked to close the window, or another client destroyed it,
+        // while a dropdown menu held the pointer: the toolkit drops such a request.
         virtual void CloseRequestedDuringGrab() = 0;
         // Where the window's origin is on the screen, as an input event shows it. A window
         // manager that moves its frame without telling the window (weston's) leaves the

@@ -1,8 +1,10 @@
 // The command line of each real program: --help and --version answered on standard output
 // with status 0, anything else refused on standard error with status 2, and in every case
 // before the display is opened: with DISPLAY unset the answers are the same, and on a live
-// server the program ends by itself instead of showing its window.
+// server the program ends by itself instead of showing its window. An answer that cannot be
+// written is told on standard error, with status 1.
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -92,6 +94,36 @@ TEST_P(Help, NamesTheProgramsOwnKeysAndItsExitStatuses)
     }
 }
 
+class UnwritableAnswer : public ::testing::TestWithParam<Program> {};
+
+TEST_P(UnwritableAnswer, IsToldInOneLineWithStatusOne)
+{
+    const Program& program = GetParam();
+    const std::string name = program.name;
+    const struct {
+        const char* argument;
+        const char* redirection; // of standard output, as a shell gives it
+    } rows[] = {
+        {"--help", ">/dev/full"},
+        {"--version", ">/dev/full"},
+        {"--help", ">&-"},
+        {"--version", ">&-"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.argument) + " " + row.redirection);
+        const RunResult result =
+            RunToEnd("sh", {.args = {"-c", std::string("exec \"$0\" \"$1\" ") + row.redirection,
+                                     program.path, row.argument},
+                            .display = std::nullopt});
+        EXPECT_EQ(result.status, ExitStatus::Exited(1)) << result.stderrText;
+        EXPECT_TRUE(result.stderrText.starts_with(name + ": cannot write to standard output: "))
+            << result.stderrText;
+        EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1)
+            << result.stderrText;
+        EXPECT_TRUE(result.stderrText.ends_with("\n")) << result.stderrText;
+    }
+}
+
 std::vector<ArgumentCase> ArgumentCases()
 {
     std::vector<ArgumentCase> cases;
@@ -107,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, Arguments, ::testing::ValuesIn(ArgumentCases(
                              return std::string(info.param.program.name) +
                                     (info.param.liveDisplay ? "_live" : "_unset");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnwritableAnswer, ::testing::ValuesIn(AllPrograms()),
+                         ProgramTestName);
 
 INSTANTIATE_TEST_SUITE_P(Programs, Help, ::testing::ValuesIn(AllPrograms()), ProgramTestName);
 

@@ -5,6 +5,7 @@
 #include "tests/e2e/support/E2e.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -30,12 +31,16 @@ Duration NothingHappensWindow() { return Scaled(600ms); }
 
 class DisplayTest : public E2eTest {
 protected:
-    XWindow Start(const Program& display)
+    // Held keys repeat only where a case holds one on purpose.
+    XWindow Start(const Program& display, bool keysRepeat = false, Environment environment = {})
     {
-        // A held key would repeat, and every repeat is a release as well as a press.
-        XAutoRepeatOff(Desktop().Connection());
+        if (keysRepeat) {
+            XAutoRepeatOn(Desktop().Connection());
+        } else {
+            XAutoRepeatOff(Desktop().Connection());
+        }
         Desktop().Sync();
-        const Started started = E2eTest::Start(display);
+        const Started started = E2eTest::Start(display, std::move(environment));
         app = &started.process;
         return started.main;
     }
@@ -198,12 +203,22 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayWindow, testing::ValuesIn(kDisplays), 
 
 enum class Opens { AsItGoesDown, WhenReleased, Never };
 
+// A key held past the server's auto-repeat delay, which it repeats if it repeats at all.
+enum class Hold { Briefly, PastRepeatDelay };
+// The program's connection as it opens, or without the keyboard extension, as Xlib leaves it
+// when told to (XKB_DISABLE): the server then refuses to send a held key's repeats without
+// their releases.
+enum class Keyboard { Extension, NoExtension };
+
 struct InputCase {
     Program display;
     std::string label;
     std::string key; // a keysym name, or empty for the mouse button
     int button = 0;
     Opens opens;
+    Hold hold = Hold::Briefly;
+    bool serverRepeats = false; // the key, held, repeats on the virtual server's keyboard
+    Keyboard keyboard = Keyboard::Extension;
 };
 
 const InputCase kInputCases[] = {
@@ -230,7 +245,44 @@ const InputCase kInputCases[] = {
     {kPoints, "F1", "F1", 0, Opens::Never},
     {kPoints, "Shift", "Shift_L", 0, Opens::Never},
     {kPoints, "LeftButton", "", 1, Opens::WhenReleased},
+
+    // Only the key's real release counts, not the releases the keyboard's auto-repeat sends
+    // between its repeated presses. The server repeats no modifier.
+    {kTunnel, "HeldArrow", "Left", 0, Opens::WhenReleased, Hold::PastRepeatDelay, true},
+    {kTunnel, "HeldF5", "F5", 0, Opens::WhenReleased, Hold::PastRepeatDelay, true},
+    {kTunnel, "HeldShift", "Shift_L", 0, Opens::WhenReleased, Hold::PastRepeatDelay, false},
+    {kCircles, "HeldArrow", "Left", 0, Opens::AsItGoesDown, Hold::PastRepeatDelay, true},
+    {kPoints, "HeldArrow", "Left", 0, Opens::Never, Hold::PastRepeatDelay, true},
+    {kPoints, "HeldLetter", "a", 0, Opens::AsItGoesDown, Hold::PastRepeatDelay, true},
+    {kTunnel, "HeldArrowNoKeyboardExtension", "Left", 0, Opens::WhenReleased, Hold::PastRepeatDelay,
+     true, Keyboard::NoExtension},
+    {kTunnel, "HeldF5NoKeyboardExtension", "F5", 0, Opens::WhenReleased, Hold::PastRepeatDelay,
+     true, Keyboard::NoExtension},
+    {kCircles, "HeldArrowNoKeyboardExtension", "Left", 0, Opens::AsItGoesDown,
+     Hold::PastRepeatDelay, true, Keyboard::NoExtension},
 };
+
+// Whether the server's keyboard repeats the key when held.
+bool ServerRepeats(Display* dpy, KeySymbol key)
+{
+    XKeyboardState state{};
+    XGetKeyboardControl(dpy, &state);
+    const KeyCode code = XKeysymToKeycode(dpy, key);
+    return state.global_auto_repeat == AutoRepeatModeOn &&
+           (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
+}
+
+// How long a key stays down for it to have repeated several times, from the server's own
+// delay and interval.
+Duration PastRepeatDelay(Display* dpy)
+{
+    unsigned delay = 0;
+    unsigned interval = 0;
+    if (!XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval)) {
+        Fail("the X server gives no auto-repeat rate");
+    }
+    return Duration(delay + 10 * interval) + NothingHappensWindow();
+}
 
 void PrintTo(const InputCase& c, std::ostream* out) { *out << c.display.name << " " << c.label; }
 
@@ -239,7 +291,19 @@ class DisplayInput : public DisplayTest, public testing::WithParamInterface<Inpu
 TEST_P(DisplayInput, OpensTheDialogWhenItsRuleSays)
 {
     const InputCase& c = GetParam();
-    const XWindow main = Start(c.display);
+    const bool held = c.hold == Hold::PastRepeatDelay;
+    Environment environment;
+    if (c.keyboard == Keyboard::NoExtension) {
+        environment.emplace_back("XKB_DISABLE", "1");
+    }
+    const XWindow main = Start(c.display, held, environment);
+    Duration heldFor = NothingHappensWindow();
+    if (held) {
+        Display* dpy = Desktop().Connection();
+        ASSERT_EQ(ServerRepeats(dpy, InputDriver::Key(c.key)), c.serverRepeats)
+            << "whether the server repeats " << c.key;
+        heldFor = PastRepeatDelay(dpy);
+    }
     InputDriver input = Desktop().Input();
     // Clear of the dialog, which opens in the middle of the screen.
     input.MoveTo(main, {60, 60});
@@ -249,8 +313,11 @@ TEST_P(DisplayInput, OpensTheDialogWhenItsRuleSays)
     down();
     if (c.opens == Opens::AsItGoesDown) {
         WaitForDialog();
+        if (held) {
+            ExpectOneDialogFor(heldFor);
+        }
     } else {
-        ExpectNoDialogFor(NothingHappensWindow(), "while the input was held down");
+        ExpectNoDialogFor(heldFor, "while the input was held down");
     }
     up();
     if (c.opens == Opens::WhenReleased) {

@@ -593,6 +593,46 @@ TEST(ProgramsWithoutADisplay, SayWhichDisplayTheyCouldNotOpen)
     }
 }
 
+// An X server that cannot start says why on its last lines, after a hundred thousand others
+// (as Xvfb does that cannot make its socket: it tries every display number in turn). The
+// failure names the reason in its first line and quotes the end of the server's stderr alone.
+TEST(ServerThatCannotStart, FailsWithItsReasonAndTheEndOfItsStderr)
+{
+    const std::filesystem::path bin = std::filesystem::temp_directory_path() /
+                                      ("zorv-unstartable-" + std::to_string(getpid()));
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "Xvfb") << R"(#!/bin/sh
+awk 'BEGIN { for (i = 0; i < 50000; i++) {
+    print "_XSERVTransSocketCreateListener: failed to bind listener"
+    print "_XSERVTransSocketUNIXCreateListener: ...SocketCreateListener() failed"
+    print "_XSERVTransMakeAllCOTSServerListeners: failed to create listener for unix" } }' >&2
+printf '(EE) \nFatal server error:\n(EE) Failed to find a socket to listen on(EE) \n(EE) \n' >&2
+exit 1
+)";
+    std::filesystem::permissions(bin / "Xvfb", std::filesystem::perms::owner_all);
+    setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+
+    std::string message;
+    try {
+        VirtualDisplay display({.windowManager = false});
+        ADD_FAILURE() << "a server that ended at once gave the display " << display.Name();
+    } catch (const HarnessFailure& failure) {
+        message = failure.what();
+    }
+    std::filesystem::remove_all(bin);
+
+    const std::string firstLine = message.substr(0, message.find('\n'));
+    EXPECT_TRUE(firstLine.ends_with("Xvfb ended before reporting a display (exit status 1): "
+                                    "Failed to find a socket to listen on"))
+        << firstLine;
+    EXPECT_NE(message.find("\nthe last 30 of the 150004 lines of its stderr:\n"), std::string::npos)
+        << message;
+    EXPECT_TRUE(message.ends_with("failed to create listener for unix\n(EE) \nFatal server "
+                                  "error:\n(EE) Failed to find a socket to listen on(EE) \n(EE) "))
+        << message;
+    EXPECT_LT(std::count(message.begin(), message.end(), '\n'), 33) << message;
+}
+
 // Read back through libpng's own reader: what a viewer would show.
 Image ReadPng(const std::string& path)
 {

@@ -175,9 +175,24 @@ protected:
 
     VirtualDisplay& Start()
     {
-        return StartDesktop({.manager = GetParam().manager,
-                             .monitors = TheLayout().monitors,
-                             .monitorServer = ServerFor(GetParam().manager)});
+        VirtualDisplay& display = StartDesktop({.manager = GetParam().manager,
+                                                .monitors = TheLayout().monitors,
+                                                .monitorServer = ServerFor(GetParam().manager)});
+        // icewm names its work area only once its taskbar is up, which on a loaded machine
+        // comes after it manages windows: read before, the monitors' shares would take in the
+        // taskbar, whose meters and clock keep changing. (kwin_x11 names none on several
+        // monitors.)
+        if (GetParam().manager == WindowManager::Icewm) {
+            const Rect screen{0, 0, ScreenWidthOf(TheLayout().monitors),
+                              ScreenHeightOf(TheLayout().monitors)};
+            WaitUntil(
+                [&] {
+                    const std::optional<Rect> work = display.Windows().WorkArea();
+                    return work && *work != screen;
+                },
+                "icewm's work area, less its taskbar");
+        }
+        return display;
     }
 
     Rect MonitorRect(size_t index) { return RectOf(TheLayout().monitors.at(index)); }

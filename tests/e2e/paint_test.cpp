@@ -516,6 +516,36 @@ TEST_F(Zorv2, ColourAndBrushChosenFromTheKeyboardOrByClickChangeOnlyTheNextMark)
     EXPECT_TRUE(IsMark(WaitForMarks({last}, stillChosen), last, 15, stillChosen));
 }
 
+// A held arrow key goes on moving through the open Color dropdown as the keyboard repeats it,
+// to its last item, where one press would pick the first.
+TEST_F(Zorv2, HeldArrowKeyRepeatsThroughTheColorDropdown)
+{
+    StartRestored();
+    Display* dpy = Desktop().Connection();
+    XAutoRepeatOn(dpy);
+    unsigned delay = 0;
+    unsigned interval = 0;
+    ASSERT_TRUE(XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval));
+    ChooseColourByKeys(4);
+    const Rgb red = Rgb::FromHex(0x800000);
+    const Point before{20, 20};
+    Dab(before);
+    WaitForMarks({before}, red);
+
+    AltKey("c");
+    WaitUntil([&] { return Windows().OpenDropdown().has_value(); }, "the Color dropdown to open");
+    Input().KeyDown("Down");
+    // Three times the repeats the dropdown's items take.
+    std::this_thread::sleep_for(Duration(delay + 3 * kColourItems * interval));
+    Input().KeyUp("Down");
+    Input().Tap("Return");
+    WaitUntilDropdownClosed();
+    const Point after{60, 20};
+    Dab(after);
+    EXPECT_TRUE(IsMark(WaitForMarks({after}, kBrightWhite), after, 3, kBrightWhite))
+        << "the last colour, Bright White";
+}
+
 TEST_F(Zorv2, ClearAndAboutEraseThePictureAndKeepColourAndBrush)
 {
     StartRestored();

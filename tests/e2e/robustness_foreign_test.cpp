@@ -1,5 +1,5 @@
 // What other clients can make the programs say: drag-and-drop messages naming a window that
-// does not exist, and a program's window destroyed under it while it draws.
+// does not exist, and a program's window destroyed under it.
 
 #include "tests/e2e/robustness_support.h"
 
@@ -8,23 +8,11 @@
 
 #include <chrono>
 #include <ostream>
-#include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace robustness {
 namespace {
-
-std::string Quoted(const std::vector<std::string>& lines)
-{
-    std::ostringstream out;
-    for (const std::string& line : lines) {
-        out << "\n  " << line;
-    }
-    return out.str();
-}
 
 // ---------------------------------------------------------------------------------------
 // Another client's drag-and-drop messages, each naming as its source a window that does not
@@ -111,36 +99,102 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------------------
-// Another client destroys zorv6's window while it draws: each of its thousands of dots a
-// second is then refused, and each kind of error is said once.
+// Another client destroys a window of the program (XDestroyWindow on it): the main window
+// while the program draws, or under its open dropdown, or its About dialog. The program takes
+// that as the window closing, as by its close box, and says nothing of it: a display ends
+// either way, a menu program goes on without its dialog, and ends with its main window.
 
-class DestroyedWindow : public E2eTest {};
+enum class Destroyed { Main, About, MainUnderItsDropdown };
 
-TEST_F(DestroyedWindow, EachKindOfRefusedRequestIsSaidOnce)
+struct DestroyedCase {
+    const char* program;
+    Destroyed window;
+};
+
+void PrintTo(const DestroyedCase& row, std::ostream* out)
 {
-    const Program& program = ProgramNamed("zorv6");
+    *out << row.program
+         << (row.window == Destroyed::Main    ? " main window"
+             : row.window == Destroyed::About ? " About dialog"
+                                              : " main window under its open dropdown");
+}
+
+class DestroyedWindow : public E2eTest, public ::testing::WithParamInterface<DestroyedCase> {};
+
+TEST_P(DestroyedWindow, ClosesAsByItsCloseBoxWithoutAWord)
+{
+    const DestroyedCase row = GetParam();
+    const Program& program = ProgramNamed(row.program);
     VirtualDisplay& display = Desktop();
     const WindowInspector windows = display.Windows();
-    ChildProcess& app = Launch(program.path);
-    const XWindow main = windows.WaitForWindow(program.mainCaption);
-    const Rect client = windows.Geometry(main);
-    display.Screen().WaitUntil(
-        client,
-        [&](const Image& i) { return i.Count(program.background) < i.Width() * i.Height(); },
-        "the first marks");
-
-    XDestroyWindow(display.Connection(), main);
-    display.Sync();
-    // Thousands of drawing requests on the window that is gone, while it goes on.
-    WaitUntil([&] { return !Lines(app.Stderr()).empty(); }, "the refused requests said");
-    std::this_thread::sleep_for(Scaled(1s));
-    const std::vector<std::string> lines = Lines(app.Stderr());
-    const std::set<std::string> kinds(lines.begin(), lines.end());
-    EXPECT_EQ(kinds.size(), lines.size()) << Quoted(lines);
-    for (const std::string& line : lines) {
-        EXPECT_NE(line.find(std::string(program.name) + ": X error: "), std::string::npos) << line;
+    const auto [app, main] = Start(program);
+    const bool menu = program.kind == ProgramKind::Menu;
+    if (!menu) {
+        const Rect client = windows.Geometry(main);
+        display.Screen().WaitUntil(
+            client,
+            [&](const Image& i) { return i.Count(program.background) < i.Width() * i.Height(); },
+            "the first marks");
     }
+    XWindow destroyed = main;
+    if (row.window == Destroyed::MainUnderItsDropdown) {
+        display.Input().Chord({"Alt_L", "c"});
+        WaitUntil([&] { return DropdownShown(display); }, "the Color dropdown open");
+    }
+    if (row.window == Destroyed::About) {
+        InputDriver input = display.Input();
+        if (menu) {
+            input.Chord({"Alt_L", "a"});
+        } else {
+            input.Tap("a");
+        }
+        destroyed = windows.WaitForWindow("About");
+        WaitUntil([&] { return windows.ActiveWindow() == destroyed; }, "the About dialog active");
+    }
+
+    XDestroyWindow(display.Connection(), destroyed);
+    display.Sync();
+    if (row.window == Destroyed::MainUnderItsDropdown) {
+        // As with its close box pressed then: the window closes once the dropdown has.
+        const std::optional<ExitStatus> ended = app.TryWaitExit(Scaled(300ms));
+        ASSERT_EQ(ended, std::nullopt) << "ended under its open dropdown: " << app.Stderr();
+        display.Input().Tap("Escape");
+    }
+
+    if (menu && row.window == Destroyed::About) {
+        // The main window goes on, and answers its keys: the dialog opens again, and closes.
+        const std::optional<ExitStatus> ended = app.TryWaitExit(Scaled(500ms));
+        ASSERT_EQ(ended, std::nullopt) << app.Stderr();
+        windows.Activate(main);
+        WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },
+                  "the main window active again, with the keyboard");
+        AboutThenEnd(display, program, main);
+    }
+    EXPECT_EQ(app.WaitExit(), ExitStatus::Exited(0)) << app.Stderr();
+    EXPECT_EQ(app.Stderr(), "");
 }
+
+std::vector<DestroyedCase> DestroyedCases()
+{
+    std::vector<DestroyedCase> cases;
+    for (const Program& program : AllPrograms()) {
+        cases.push_back({program.name, Destroyed::Main});
+        cases.push_back({program.name, Destroyed::About});
+        if (program.kind == ProgramKind::Menu) {
+            cases.push_back({program.name, Destroyed::MainUnderItsDropdown});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DestroyedWindow, ::testing::ValuesIn(DestroyedCases()),
+                         [](const ::testing::TestParamInfo<DestroyedCase>& info) {
+                             const Destroyed window = info.param.window;
+                             return std::string(info.param.program) +
+                                    (window == Destroyed::Main    ? "_main"
+                                     : window == Destroyed::About ? "_about"
+                                                                  : "_mainUnderDropdown");
+                         });
 
 } // namespace
 } // namespace robustness

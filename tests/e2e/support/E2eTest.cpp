@@ -49,7 +49,17 @@ ChildProcess& E2eTest::Launch(const std::string& program, std::vector<std::strin
 
 E2eTest::Started E2eTest::Start(const Program& program, std::source_location where)
 {
-    ChildProcess& process = Launch(program.path, {}, where);
+    return Start(program, {}, where);
+}
+
+E2eTest::Started E2eTest::Start(const Program& program, Environment environment,
+                                std::source_location where)
+{
+    programs.push_back(std::make_unique<ChildProcess>(
+        program.path,
+        LaunchOptions{.display = Desktop(where).Name(), .environment = std::move(environment)},
+        where));
+    ChildProcess& process = *programs.back();
     WindowInspector windows = Desktop(where).Windows();
     const XWindow main = windows.WaitForWindow(program.mainCaption, DefaultTimeout(), where);
     WaitUntil([&] { return windows.ActiveWindow() == main && windows.FocusWindow() == main; },

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/VirtualDisplay.h"
@@ -44,6 +45,10 @@ protected:
     // Starts the program and waits until its main window is active and has the keyboard,
     // without any click: the program asks the window manager for that itself.
     Started Start(const Program& program,
+                  std::source_location where = std::source_location::current());
+    // The same, with more set in the program's environment than the test's own.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    Started Start(const Program& program, Environment environment,
                   std::source_location where = std::source_location::current());
     // Minimizes the window and brings it back through the window manager, as a taskbar
     // would; then whether it is back as it was (BackAsBefore).
