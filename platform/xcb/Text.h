@@ -7,9 +7,9 @@
 // glyph set and drawn with CompositeGlyphs from a solid source, antialiased where the
 // drawable's visual has a picture format, with a plain fallback where RENDER is missing.
 //
-// It waits for no reply of its own. The one it needs (RENDER's picture formats, once the
-// extension's presence is known) is asked by the caller among the start's requests and taken
-// at the first drawing, by when it is in:
+// It waits for no reply of its own. What it needs of the server (the extension's presence,
+// then RENDER's version and picture formats, asked together) is asked by the caller among the
+// start's requests and taken once, at the first drawing, by when it is in:
 //
 //     PrefetchTextExtension(connection);                 // with the start's first batch
 //     ...                                                // the start's extensions are in
