@@ -558,7 +558,13 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     } else if (xorg) {
         StartXorgArguments(args, where);
     } else {
-        args.insert(args.end(), {"-screen", "0", size + "x24"});
+        for (std::size_t screen = 0; screen < options.screenDepths.size(); ++screen) {
+            args.insert(args.end(), {"-screen", std::to_string(screen),
+                                     size + "x" + std::to_string(options.screenDepths[screen])});
+        }
+        if (!options.render) {
+            args.insert(args.end(), {"-extension", "RENDER"});
+        }
     }
     if (severalMonitors) {
         // Monitors set through RandR go with the server's last client, unless it never resets.

@@ -66,6 +66,11 @@ struct DisplayOptions {
     // before the window manager starts; none: one screen, one monitor.
     std::vector<Monitor> monitors = {};
     MonitorServer monitorServer = MonitorServer::Xvfb;
+    // Xvfb only: a screen of the display's size for each depth given, ":N.0" first; the
+    // programs and the harness's connection use screen 0.
+    std::vector<int> screenDepths = {24};
+    // Xvfb only: false starts it without the RENDER extension.
+    bool render = true;
     // Xvfb only: its screen kept in a file in this folder (Xvfb_screen0, in XWD format), which
     // can be read without asking the server.
     std::string framebufferDirectory = {};
