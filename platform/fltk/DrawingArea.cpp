@@ -68,6 +68,16 @@ void DrawingArea::CopyChanged()
     changed_.Clear();
 }
 
+long DrawingArea::ChangedPixels() const
+{
+    Fl_Window* top = window();
+    if (changed_.IsEmpty() || top == nullptr || !top->shown()) {
+        return 0;
+    }
+    const PixelRect copied = changed_.Bounds().Intersection({0, 0, w(), h()});
+    return copied.IsEmpty() ? 0 : static_cast<long>(copied.width) * copied.height;
+}
+
 void DrawingArea::Repaint()
 {
     Erase();
@@ -215,7 +225,20 @@ int DrawingArea::HandleKey(int event)
 
 void LiveAreas::CopyChanged()
 {
+    long changed = 0;
+    long pictures = 0;
+    for (const DrawingArea* area : areas_) {
+        changed += area->ChangedPixels();
+        pictures += static_cast<long>(area->w()) * area->h();
+    }
+    if (pacing_.WaitBefore(changed, pictures)) {
+        marker_.WaitAnswered();
+        pacing_.Answered();
+    }
     for (DrawingArea* area : areas_) {
         area->CopyChanged();
+    }
+    if (pacing_.MarkAfter(changed, pictures)) {
+        marker_.Send();
     }
 }
