@@ -201,6 +201,8 @@ struct XRelay::State {
     std::string serverPath;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> holdingServerBytes{false};
+    bool holdTriggered = false; // holdServerBytesFrom has accepted a request
 
     mutable std::mutex mutex; // what follows, read by the test while the thread runs
     std::vector<Request> requests;
@@ -264,6 +266,11 @@ struct XRelay::State {
                 requests.push_back({c.index, c.lastSequence, major, minor, false, false, at,
                                     b.substr(used, std::min<std::size_t>(length, 32)),
                                     c.bigEndian});
+                if (options.holdServerBytesFrom && !holdTriggered &&
+                    options.holdServerBytesFrom(requests.back())) {
+                    holdTriggered = true;
+                    holdingServerBytes = true;
+                }
             }
             used += length;
         }
@@ -421,7 +428,11 @@ struct XRelay::State {
                     }
                     fds.push_back({fd, events, 0});
                 };
-                want(c->client, !c->clientClosed, c->toClient);
+                if (holdingServerBytes) {
+                    fds.push_back({c->client, static_cast<short>(c->clientClosed ? 0 : POLLIN), 0});
+                } else {
+                    want(c->client, !c->clientClosed, c->toClient);
+                }
                 want(c->server, !c->serverClosed, c->toServer);
             }
             int timeout = -1;
@@ -433,6 +444,11 @@ struct XRelay::State {
             }
             if (fds[0].revents & POLLIN) {
                 Accept();
+            }
+            if (fds[1].revents & POLLIN) {
+                char woken[64];
+                while (read(wake[0], woken, sizeof woken) > 0) {
+                }
             }
             std::size_t slot = 2;
             for (auto it = open.begin(); it != open.end();) {
@@ -446,8 +462,8 @@ struct XRelay::State {
                 if (serverFd.revents & (POLLIN | POLLHUP | POLLERR)) {
                     c.serverClosed = !ReadFrom(c.server, c.toClient, nullptr) || c.serverClosed;
                 }
-                bool alive =
-                    WriteDue(c.server, c.toServer, nullptr) && WriteDue(c.client, c.toClient, &c);
+                bool alive = WriteDue(c.server, c.toServer, nullptr) &&
+                             (holdingServerBytes || WriteDue(c.client, c.toClient, &c));
                 // One end gone and everything it sent handed on: the other end goes too.
                 if ((c.clientClosed && c.toServer.empty()) ||
                     (c.serverClosed && c.toClient.empty())) {
@@ -560,6 +576,13 @@ int XRelay::BlockingRoundTrips(int connection) const
     std::lock_guard lock(state_->mutex);
     const auto found = state_->blocking.find(connection);
     return found != state_->blocking.end() ? found->second : 0;
+}
+
+void XRelay::HoldServerBytes(bool held)
+{
+    state_->holdingServerBytes = held;
+    // The relay's loop looks again at what it may hand on.
+    [[maybe_unused]] const ssize_t written = write(state_->wake[1], "x", 1);
 }
 
 int XRelay::Connections() const
