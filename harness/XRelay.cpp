@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -338,22 +339,39 @@ struct XRelay::State {
         }
     }
 
+    // As Xlib's clients reach a local server: its socket in the abstract namespace first,
+    // which stays when the file in /tmp/.X11-unix is removed, then the file.
+    int ConnectToServer() const
+    {
+        for (const bool abstract : {true, false}) {
+            const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (server < 0) {
+                return -1;
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::size_t offset = abstract ? 1 : 0; // abstract: a leading 0
+            const std::size_t length = std::min(serverPath.size(), sizeof address.sun_path - 2);
+            std::memcpy(address.sun_path + offset, serverPath.data(), length);
+            const auto size =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + length);
+            if (connect(server, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+                return server;
+            }
+            close(server);
+        }
+        return -1;
+    }
+
     void Accept()
     {
         const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0) {
             return;
         }
-        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, serverPath.c_str(), sizeof address.sun_path - 1);
-        if (server < 0 ||
-            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int server = ConnectToServer();
+        if (server < 0) {
             close(client);
-            if (server >= 0) {
-                close(server);
-            }
             return;
         }
         fcntl(server, F_SETFL, O_NONBLOCK);
