@@ -231,14 +231,12 @@ void LiveAreas::CopyChanged()
         changed += area->ChangedPixels();
         pictures += static_cast<long>(area->w()) * area->h();
     }
-    if (pacing_.WaitBefore(changed, pictures)) {
-        marker_.WaitAnswered();
-        pacing_.Answered();
-    }
     for (DrawingArea* area : areas_) {
         area->CopyChanged();
     }
-    if (pacing_.MarkAfter(changed, pictures)) {
+    // The copies go first: the server has them to do while the answer comes back.
+    if (pacing_.MarkerDue(changed, pictures)) {
+        marker_.WaitAnswered();
         marker_.Send();
     }
 }

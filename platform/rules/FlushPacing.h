@@ -5,33 +5,25 @@
 // the connection, and whatever the program sends next (a dialog shown for a key) waits behind
 // all of them.
 //
-// So after a flush, once a whole picture's worth of pixels has been copied to the windows
-// since the last marker, a marker is sent (a request the server answers); before a flush that
-// would copy another picture's worth while that marker is unanswered, the program waits for
-// its answer. The server then never holds more than about one frame: a display's frame copies
-// its whole picture, and a dot a few pixels of it, so a program that pumps once per dot sends
-// a marker only every picture's worth of dots, and hardly ever waits.
+// So once a whole picture's worth of pixels has been copied to the windows since the last
+// marker (a request the server answers), the program waits for the server to answer that
+// marker, and sends a new one. While it waits, the server holds what was copied since, about
+// one frame: a display's frame copies its whole picture, so each waits for the one before. A
+// program that pumps once per dot copies a few pixels at a time, and waits only every
+// picture's worth of dots, for a marker the server answered long before.
 class FlushPacing {
 public:
-    // Before a flush that copies `pixels` out of pictures of `picturePixels` in all: whether
-    // to wait for the answer to the marker sent last.
-    bool WaitBefore(long pixels, long picturePixels) const
-    {
-        return pixels > 0 && markerUnanswered_ && sinceMarker_ + pixels >= picturePixels;
-    }
-    // The marker sent last has been answered.
-    void Answered() { markerUnanswered_ = false; }
-    // After that flush: whether to send a marker now.
-    bool MarkAfter(long pixels, long picturePixels)
+    // After a flush that copied `pixels` out of pictures of `picturePixels` in all: whether the
+    // program is now to wait for the last marker's answer and send the next.
+    bool MarkerDue(long pixels, long picturePixels)
     {
         if (pixels <= 0) {
             return false;
         }
         sinceMarker_ += pixels;
-        if (markerUnanswered_ || sinceMarker_ < picturePixels) {
+        if (sinceMarker_ < picturePixels) {
             return false;
         }
-        markerUnanswered_ = true;
         sinceMarker_ = 0;
         return true;
     }
@@ -39,5 +31,4 @@ public:
 private:
     // Copied since the last marker was sent.
     long sinceMarker_ = 0;
-    bool markerUnanswered_ = false;
 };

@@ -36,8 +36,7 @@ void ServerMarker::WaitAnswered()
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     if (xcb_poll_for_reply(connection, sequence, &reply, &error) == 0) {
-        // What was drawn since the marker goes to the server first, so that it has that to do
-        // while the answer comes back.
+        // What was drawn since the marker goes to the server first.
         XFlush(display_);
         reply = xcb_wait_for_reply(connection, sequence, &error);
         // Waiting, xcb reads the events that came before the answer into a queue of its own,

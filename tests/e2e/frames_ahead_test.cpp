@@ -52,8 +52,9 @@ TEST_F(FramesAheadOverRelay, TheTunnelSendsAboutOneFrameAheadOfTheServer)
     WaitUntil([&] { return CountOf(relay, IsWholePictureCopy) > 0; }, "the tunnel's first frame");
     WaitUntilQuiet(relay);
 
-    const int framesSent = CountOf(relay, IsWholePictureCopy);
-    EXPECT_LE(framesSent, 2) << "frames sent with no answer from the server after the first";
+    // One frame's copy may be an expose's instead, read before the answers were held.
+    const int framesAfterTheFirst = CountOf(relay, IsWholePictureCopy) - 1;
+    EXPECT_LE(framesAfterTheFirst, 2) << "frames sent with no answer from the server";
 
     relay.HoldServerBytes(false);
     constexpr int kFrames = 1001;
