@@ -5,6 +5,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/fltk/InputTranslation.h"
@@ -225,17 +226,19 @@ int DrawingArea::HandleKey(int event)
 
 void LiveAreas::CopyChanged()
 {
+    // A frame of the largest picture is the one to pace: a dialog's small picture beside it
+    // would otherwise let two of its frames go between markers.
     long changed = 0;
-    long pictures = 0;
+    long largest = 0;
     for (const DrawingArea* area : areas_) {
         changed += area->ChangedPixels();
-        pictures += static_cast<long>(area->w()) * area->h();
+        largest = std::max(largest, static_cast<long>(area->w()) * area->h());
     }
     for (DrawingArea* area : areas_) {
         area->CopyChanged();
     }
     // The copies go first: the server has them to do while the answer comes back.
-    if (pacing_.MarkerDue(changed, pictures)) {
+    if (pacing_.MarkerDue(changed, largest)) {
         marker_.WaitAnswered();
         marker_.Send();
     }

@@ -13,8 +13,8 @@
 // picture's worth of dots, for a marker the server answered long before.
 class FlushPacing {
 public:
-    // After a flush that copied `pixels` out of pictures of `picturePixels` in all: whether the
-    // program is now to wait for the last marker's answer and send the next.
+    // After a flush that copied `pixels`, the largest picture holding `picturePixels`: whether
+    // the program is now to wait for the last marker's answer and send the next.
     bool MarkerDue(long pixels, long picturePixels)
     {
         if (pixels <= 0) {
