@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -201,6 +202,8 @@ struct XRelay::State {
     std::string serverPath;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> holdingServerBytes{false};
+    bool holdTriggered = false; // holdServerBytesFrom has accepted a request
 
     mutable std::mutex mutex; // what follows, read by the test while the thread runs
     std::vector<Request> requests;
@@ -264,6 +267,11 @@ struct XRelay::State {
                 requests.push_back({c.index, c.lastSequence, major, minor, false, false, at,
                                     b.substr(used, std::min<std::size_t>(length, 32)),
                                     c.bigEndian});
+                if (options.holdServerBytesFrom && !holdTriggered &&
+                    options.holdServerBytesFrom(requests.back())) {
+                    holdTriggered = true;
+                    holdingServerBytes = true;
+                }
             }
             used += length;
         }
@@ -331,22 +339,39 @@ struct XRelay::State {
         }
     }
 
+    // As Xlib's clients reach a local server: its socket in the abstract namespace first,
+    // which stays when the file in /tmp/.X11-unix is removed, then the file.
+    int ConnectToServer() const
+    {
+        for (const bool abstract : {true, false}) {
+            const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (server < 0) {
+                return -1;
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::size_t offset = abstract ? 1 : 0; // abstract: a leading 0
+            const std::size_t length = std::min(serverPath.size(), sizeof address.sun_path - 2);
+            std::memcpy(address.sun_path + offset, serverPath.data(), length);
+            const auto size =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + length);
+            if (connect(server, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+                return server;
+            }
+            close(server);
+        }
+        return -1;
+    }
+
     void Accept()
     {
         const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0) {
             return;
         }
-        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, serverPath.c_str(), sizeof address.sun_path - 1);
-        if (server < 0 ||
-            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int server = ConnectToServer();
+        if (server < 0) {
             close(client);
-            if (server >= 0) {
-                close(server);
-            }
             return;
         }
         fcntl(server, F_SETFL, O_NONBLOCK);
@@ -421,7 +446,11 @@ struct XRelay::State {
                     }
                     fds.push_back({fd, events, 0});
                 };
-                want(c->client, !c->clientClosed, c->toClient);
+                if (holdingServerBytes) {
+                    fds.push_back({c->client, static_cast<short>(c->clientClosed ? 0 : POLLIN), 0});
+                } else {
+                    want(c->client, !c->clientClosed, c->toClient);
+                }
                 want(c->server, !c->serverClosed, c->toServer);
             }
             int timeout = -1;
@@ -433,6 +462,11 @@ struct XRelay::State {
             }
             if (fds[0].revents & POLLIN) {
                 Accept();
+            }
+            if (fds[1].revents & POLLIN) {
+                char woken[64];
+                while (read(wake[0], woken, sizeof woken) > 0) {
+                }
             }
             std::size_t slot = 2;
             for (auto it = open.begin(); it != open.end();) {
@@ -446,8 +480,8 @@ struct XRelay::State {
                 if (serverFd.revents & (POLLIN | POLLHUP | POLLERR)) {
                     c.serverClosed = !ReadFrom(c.server, c.toClient, nullptr) || c.serverClosed;
                 }
-                bool alive =
-                    WriteDue(c.server, c.toServer, nullptr) && WriteDue(c.client, c.toClient, &c);
+                bool alive = WriteDue(c.server, c.toServer, nullptr) &&
+                             (holdingServerBytes || WriteDue(c.client, c.toClient, &c));
                 // One end gone and everything it sent handed on: the other end goes too.
                 if ((c.clientClosed && c.toServer.empty()) ||
                     (c.serverClosed && c.toClient.empty())) {
@@ -560,6 +594,13 @@ int XRelay::BlockingRoundTrips(int connection) const
     std::lock_guard lock(state_->mutex);
     const auto found = state_->blocking.find(connection);
     return found != state_->blocking.end() ? found->second : 0;
+}
+
+void XRelay::HoldServerBytes(bool held)
+{
+    state_->holdingServerBytes = held;
+    // The relay's loop looks again at what it may hand on.
+    [[maybe_unused]] const ssize_t written = write(state_->wake[1], "x", 1);
 }
 
 int XRelay::Connections() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@ namespace e2e {
 //     ... relay.Requests(), relay.BlockingRoundTrips()
 class XRelay {
 public:
+    struct Request;
     struct Options {
         // Each byte reaches the other end this long after the relay read it.
         double oneWayDelaySeconds = 0;
+        // From the first request this accepts on, as the relay reads it, everything the
+        // server sends is kept from the clients, as HoldServerBytes(true) keeps it.
+        std::function<bool(const Request&)> holdServerBytesFrom = {};
     };
 
     // One request as the client sent it.
@@ -65,6 +70,11 @@ public:
     int BlockingRoundTrips(int connection = 0) const;
     // Connections accepted so far.
     int Connections() const;
+
+    // From now on, keeps everything the server sends (replies, events, errors) from the
+    // clients, until released: what a client sends meanwhile it sends without an answer.
+    // Released, all that was kept is handed on in order.
+    void HoldServerBytes(bool held);
 
 private:
     struct State;

@@ -9,6 +9,7 @@
 //                (BENCH_LIST_ROUND_TRIPS=1 lists the requests each start waited for)
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,9 +33,11 @@
 #include <vector>
 
 #include "bench/support/Measure.h"
+#include "harness/InputDriver.h"
 #include "harness/Process.h"
 #include "harness/ScreenReader.h"
 #include "harness/VirtualDisplay.h"
+#include "harness/WindowInspector.h"
 #include "harness/XRelay.h"
 
 namespace {
@@ -211,18 +214,21 @@ public:
     static constexpr int side = 8;
     static constexpr int samplePixels = side * side;
 
-    ScreenProbe()
-        : framebuffer_(framebufferDirectory + "/Xvfb_screen0"),
-          left_(display->Width() / 2 - side / 2), top_(display->Height() / 2 - side / 2)
+    ScreenProbe() : ScreenProbe(*display, framebufferDirectory) {}
+    // The screen of `on`, kept in `folder` (its framebufferDirectory).
+    ScreenProbe(e2e::VirtualDisplay& on, const std::string& folder)
+        : framebuffer_(folder + "/Xvfb_screen0"), left_(on.Width() / 2 - side / 2),
+          top_(on.Height() / 2 - side / 2)
     {
-        Display* connection = display->Connection();
+        Display* connection = on.Connection();
         // The server draws its pointer into the screen's memory: kept away from the sample.
-        XWarpPointer(connection, 0, display->Root(), 0, 0, 0, 0, display->Width() - 1,
-                     display->Height() - 1);
-        XSetWindowBackground(connection, display->Root(), rootPixel);
-        XClearWindow(connection, display->Root());
-        display->Sync();
+        XWarpPointer(connection, 0, on.Root(), 0, 0, 0, 0, on.Width() - 1, on.Height() - 1);
+        XSetWindowBackground(connection, on.Root(), rootPixel);
+        XClearWindow(connection, on.Root());
+        on.Sync();
     }
+
+    const Framebuffer& Screen() const { return framebuffer_; }
 
     // How many pixels of the sample show the root.
     int RootPixels() const
@@ -437,6 +443,223 @@ void TunnelCase(const Sizes& sizes)
                     "retained " + Describe(Summarize(turns.retainedCpu), 1, 3, "s")});
     for (const std::string& error : turns.errors) {
         notes.push_back("tunnel: " + error);
+    }
+}
+
+// A key's About dialog on a full screen of a given size, the tunnel drawing: from the key to
+// the dialog drawn on the screen, each run a tunnel of its own. What the tunnel sent ahead of
+// the server, the dialog waits behind; the bigger the screen, the longer each frame takes the
+// server.
+struct KeyToAboutFigures {
+    std::vector<double> seconds;
+    std::vector<double> frameSeconds; // the server's time per frame, just before the key
+    std::vector<std::string> errors;
+};
+
+// The server's time per frame of the tunnel, from how often the centre of the screen changes
+// colour (once a frame: the innermost figures take the frame's first step) over `seconds`;
+// NaN if it did not change.
+double FramePeriod(const Framebuffer& screen, int x, int y, double seconds)
+{
+    const double start = NowSeconds();
+    std::uint32_t shown = screen.Pixel(x, y);
+    int changes = 0;
+    double first = NAN;
+    double last = NAN;
+    while (NowSeconds() - start < seconds) {
+        const std::uint32_t now = screen.Pixel(x, y);
+        if (now != shown) {
+            shown = now;
+            last = NowSeconds();
+            if (changes++ == 0) {
+                first = last;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return changes > 1 ? (last - first) / (changes - 1) : NAN;
+}
+
+// The dialog's window once the window manager has framed it and shown the frame, read from
+// the root's events on a connection of its own; 0 if none came in time.
+Window WaitForFramedWindow(Display* watch, double timeoutSeconds)
+{
+    const double deadline = NowSeconds() + timeoutSeconds;
+    Window framed = 0;
+    Window frame = 0;
+    while (NowSeconds() < deadline) {
+        while (XPending(watch) > 0) {
+            XEvent event;
+            XNextEvent(watch, &event);
+            if (event.type == ReparentNotify && framed == 0) {
+                framed = event.xreparent.window;
+                frame = event.xreparent.parent;
+            } else if (event.type == MapNotify && framed != 0 && event.xmap.window == frame) {
+                return framed;
+            }
+        }
+        pollfd readable{ConnectionNumber(watch), POLLIN, 0};
+        poll(&readable, 1, 1);
+    }
+    return 0;
+}
+
+// Whether the window's area on the screen shows a drawn dialog: mostly one colour (its
+// background, painted by the server as it maps) with others on it (its text and button).
+bool ShowsDrawnDialog(const Framebuffer& screen, int left, int top, int width, int height)
+{
+    std::map<std::uint32_t, int> colours;
+    int samples = 0;
+    for (int y = top; y < top + height; y += 2) {
+        for (int x = left; x < left + width; x += 2) {
+            ++colours[screen.Pixel(x, y)];
+            ++samples;
+        }
+    }
+    int most = 0;
+    for (const auto& [colour, count] : colours) {
+        most = std::max(most, count);
+    }
+    return colours.size() > 2 && 2 * most > samples;
+}
+
+KeyToAboutFigures KeyToAbout(int width, int height, int rounds)
+{
+    KeyToAboutFigures figures;
+    char folder[] = "/tmp/bench-screen-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        figures.errors.push_back("no folder for the screen");
+        return figures;
+    }
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder()
+        {
+            std::remove((path + "/Xvfb_screen0").c_str());
+            rmdir(path.c_str());
+        }
+    } removeFolder{folder};
+    try {
+        e2e::VirtualDisplay screen(
+            {.width = width, .height = height, .framebufferDirectory = folder});
+        ScreenProbe probe(screen, folder);
+        e2e::WindowInspector windows(screen);
+        e2e::InputDriver input(screen);
+        Display* watch = XOpenDisplay(screen.Name().c_str());
+        if (watch == nullptr) {
+            figures.errors.push_back("cannot watch the screen");
+            return figures;
+        }
+        struct CloseWatch {
+            Display* display;
+            ~CloseWatch() { XCloseDisplay(display); }
+        } closeWatch{watch};
+        XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+        XSync(watch, False);
+        for (int round = 0; round < rounds; ++round) {
+            const std::string which = "round " + std::to_string(round + 1) + ": ";
+            if (!probe.WaitFor([](int root) { return root == ScreenProbe::samplePixels; }, 5.0)) {
+                figures.errors.push_back(which + "something else covers the screen");
+                continue;
+            }
+            std::string error;
+            std::optional<e2e::ChildProcess> program = Launch({Bin("zorv9")}, error, screen.Name());
+            if (!program) {
+                figures.errors.push_back(which + error);
+                continue;
+            }
+            const auto end = [&](const std::string& failure) {
+                if (!failure.empty()) {
+                    figures.errors.push_back(which + failure);
+                }
+                program->Terminate();
+                probe.WaitFor([](int root) { return root == ScreenProbe::samplePixels; }, 5.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            };
+            if (!probe.WaitFor([](int root) { return root == 0; }, 10.0)) {
+                end("no picture");
+                continue;
+            }
+            const e2e::XWindow main = windows.WaitForWindow("zorv1");
+            e2e::WaitUntil([&] { return windows.ActiveWindow() == main; }, "zorv9 to have the keys");
+            // The animation under way; what the start mapped is read.
+            const double frame = FramePeriod(probe.Screen(), width / 2, height / 2, 0.1);
+            while (XPending(watch) > 0) {
+                XEvent event;
+                XNextEvent(watch, &event);
+            }
+            const double pressed = NowSeconds();
+            input.Tap("a");
+            const Window dialog = WaitForFramedWindow(watch, 20.0);
+            if (dialog == 0) {
+                end("no dialog framed");
+                continue;
+            }
+            XWindowAttributes place{};
+            Window child = 0;
+            int left = 0;
+            int top = 0;
+            if (XGetWindowAttributes(watch, dialog, &place) == 0 ||
+                !XTranslateCoordinates(watch, dialog, DefaultRootWindow(watch), 0, 0, &left, &top,
+                                       &child)) {
+                end("the dialog went");
+                continue;
+            }
+            const int w = std::min(place.width, width - left);
+            const int h = std::min(place.height, height - top);
+            const double deadline = NowSeconds() + 20.0;
+            bool drawn = false;
+            while (!(drawn = ShowsDrawnDialog(probe.Screen(), left, top, w, h)) &&
+                   NowSeconds() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
+            }
+            if (!drawn) {
+                end("the dialog was not drawn");
+                continue;
+            }
+            figures.seconds.push_back(NowSeconds() - pressed);
+            figures.frameSeconds.push_back(frame);
+            end("");
+        }
+    } catch (const e2e::HarnessFailure& failure) {
+        figures.errors.push_back(failure.what());
+    }
+    return figures;
+}
+
+void KeyToAboutCase(const Sizes& sizes)
+{
+    Progress("tunnel: key to About at 1024x768 and 3840x2160, " + std::to_string(sizes.rounds) +
+             " rounds");
+    const KeyToAboutFigures small = KeyToAbout(1024, 768, sizes.rounds);
+    const KeyToAboutFigures large = KeyToAbout(3840, 2160, sizes.rounds);
+    const Summary smallSummary = Summarize(small.seconds);
+    const Summary largeSummary = Summarize(large.seconds);
+    const bool known = smallSummary.count > 0 && largeSummary.count > 0;
+    // How many of the server's frames the key waited, each run by its own frames.
+    const auto inFrames = [](const KeyToAboutFigures& figures) {
+        std::vector<double> frames;
+        for (std::size_t i = 0; i < figures.seconds.size(); ++i) {
+            if (!std::isnan(figures.frameSeconds[i])) {
+                frames.push_back(figures.seconds[i] / figures.frameSeconds[i]);
+            }
+        }
+        const Summary summary = Summarize(frames);
+        return summary.count == 0 ? std::string()
+                                  : ", " + Format(summary.median, 1) + " frames of " +
+                                        Format(Summarize(figures.frameSeconds).median * 1e3, 1) +
+                                        " ms";
+    };
+    rows.push_back({known ? Format(largeSummary.median / smallSummary.median, 2) : "n/a",
+                    "(3840x2160 against 1024x768)", "",
+                    "tunnel: a key to its About dialog drawn, at 3840x2160",
+                    Describe(largeSummary, 1e3, 1, "ms") + inFrames(large),
+                    "1024x768 " + Describe(smallSummary, 1e3, 1, "ms") + inFrames(small)});
+    for (const std::string& error : small.errors) {
+        notes.push_back("key to About at 1024x768: " + error);
+    }
+    for (const std::string& error : large.errors) {
+        notes.push_back("key to About at 3840x2160: " + error);
     }
 }
 
@@ -716,7 +939,8 @@ std::string Machine()
            " GB\n- kernel: " + system.release +
            "\n- load average at the start: " + Format(load[0], 2) + ", " + Format(load[1], 2) +
            ", " + Format(load[2], 2) +
-           "\n- X server: Xvfb 1024x768x24 -dpi 96 with openbox, private to the run\n";
+           "\n- X server: Xvfb 1024x768x24 -dpi 96 with openbox, private to the run (the key to "
+           "About: one such at 1024x768 and one at 3840x2160)\n";
 }
 
 std::string Table()
@@ -781,6 +1005,7 @@ int Benchmarks()
     const std::string machine = Machine();
 
     TunnelCase(sizes);
+    KeyToAboutCase(sizes);
     PointsCase(sizes);
     CirclesCase(sizes);
     StartupAndMemoryCase(sizes);

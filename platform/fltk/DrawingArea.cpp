@@ -5,6 +5,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/fltk/InputTranslation.h"
@@ -66,6 +67,16 @@ void DrawingArea::CopyChanged()
         }
     }
     changed_.Clear();
+}
+
+long DrawingArea::ChangedPixels() const
+{
+    Fl_Window* top = window();
+    if (changed_.IsEmpty() || top == nullptr || !top->shown()) {
+        return 0;
+    }
+    const PixelRect copied = changed_.Bounds().Intersection({0, 0, w(), h()});
+    return copied.IsEmpty() ? 0 : static_cast<long>(copied.width) * copied.height;
 }
 
 void DrawingArea::Repaint()
@@ -215,7 +226,20 @@ int DrawingArea::HandleKey(int event)
 
 void LiveAreas::CopyChanged()
 {
+    // A frame of the largest picture is the one to pace: a dialog's small picture beside it
+    // would otherwise let two of its frames go between markers.
+    long changed = 0;
+    long largest = 0;
+    for (const DrawingArea* area : areas_) {
+        changed += area->ChangedPixels();
+        largest = std::max(largest, static_cast<long>(area->w()) * area->h());
+    }
     for (DrawingArea* area : areas_) {
         area->CopyChanged();
+    }
+    // The copies go first: the server has them to do while the answer comes back.
+    if (pacing_.MarkerDue(changed, largest)) {
+        marker_.WaitAnswered();
+        marker_.Send();
     }
 }

@@ -5,9 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rules/FlushPacing.h"
 #include "platform/rules/ListenerGate.h"
 #include "platform/rules/PendingDamage.h"
 #include "platform/x11/Canvas.h"
+#include "platform/x11/ServerMarker.h"
 
 // The client area of a form below its menu bar: shows the retained picture and turns the
 // mouse and the keyboard into the form's events, in pixels from its top-left corner.
@@ -31,6 +33,8 @@ public:
 
     // Copies what was marked as changed to the window, and has the controls over it redrawn.
     void CopyChanged();
+    // How many pixels CopyChanged would copy now.
+    long ChangedPixels() const;
 
     void draw() override;
     int handle(int event) override;
@@ -59,13 +63,18 @@ private:
 };
 
 // The drawing areas of the open windows, kept by the platform that makes the windows: what
-// each has marked as changed is copied at every pump and at every turn of the toolkit's loop.
+// each has marked as changed is copied at every pump and at every turn of the toolkit's loop,
+// never more than about a picture ahead of the server (FlushPacing).
 class LiveAreas {
 public:
+    explicit LiveAreas(_XDisplay* display) : marker_(display) {}
+
     void Add(DrawingArea& area) { areas_.push_back(&area); }
     void Remove(DrawingArea& area) { std::erase(areas_, &area); }
     void CopyChanged();
 
 private:
     std::vector<DrawingArea*> areas_;
+    FlushPacing pacing_;
+    ServerMarker marker_;
 };

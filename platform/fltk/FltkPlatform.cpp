@@ -43,7 +43,8 @@ double ScreenTwipsPerPixel()
 
 } // namespace
 
-FltkPlatform::FltkPlatform() : twipsPerPixel_(ScreenTwipsPerPixel()), hints_(fl_display)
+FltkPlatform::FltkPlatform()
+    : twipsPerPixel_(ScreenTwipsPerPixel()), hints_(fl_display), liveAreas_(fl_display)
 {
     // The toolkit runs its checks at every turn of its loop, in a pump and in the event loop
     // alike, before it redraws its widgets.
