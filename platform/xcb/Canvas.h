@@ -12,8 +12,9 @@
 // read once it is in, which the server's answer to anything sent later (the window's first
 // expose) makes known, at the flush of a turn of the loop (TakeAnsweredPicture). The first
 // expose, before that or with the picture still blank, is painted with the background
-// straight. Only a drawing before the answer is in waits for it, and a picture grown for a
-// larger area, whose old part must be copied into it, is waited for as it is asked.
+// straight. Only a drawing before the answer is in waits for it; so does a picture asked as
+// it is first drawn into (none asked ahead), and one grown for a larger area, whose old part
+// must be copied into it.
 //
 // A picture the server refuses (BadAlloc: short of memory, a window too large) is said once
 // by the PictureRefusal given, and drawing goes straight to the window, losing what is
