@@ -689,6 +689,50 @@ void PointsCase(const Sizes& sizes)
     }
 }
 
+// The new X layer's canvas on xcb against today's on Xlib, each with its own flush and pace,
+// taking turns: the server's time for the tunnel's frames and for the dots.
+void CanvasesCase(const Sizes& sizes)
+{
+    const std::string dots = std::to_string(sizes.dots);
+    struct Drawing {
+        const char* name;
+        std::vector<std::string> args;
+        std::string what;
+    };
+    const Drawing drawings[] = {
+        {"tunnel", {"tunnel"}, "tunnel's 1,001 frames"},
+        {"dots", {"dots", dots}, dots + " dots, one flush per dot"},
+    };
+    for (const Drawing& drawing : drawings) {
+        Progress(std::string("canvases, ") + drawing.what);
+        std::vector<double> xcb;
+        std::vector<double> xlib;
+        const auto one = [&](const char* canvas, int round, std::vector<double>& server) {
+            std::vector<std::string> argv = {Bin("bench_canvases"), canvas};
+            argv.insert(argv.end(), drawing.args.begin(), drawing.args.end());
+            const Run run = RunToEnd(argv, 120);
+            if (!run.error.empty() || !run.figures.contains("seconds")) {
+                notes.push_back(std::string("canvases, ") + drawing.name + ", " + canvas +
+                                " (round " + std::to_string(round + 1) +
+                                "): " + (run.error.empty() ? "no figure" : run.error));
+                server.push_back(NAN);
+                return;
+            }
+            server.push_back(run.serverCpu);
+        };
+        for (int round = 0; round < sizes.rounds; ++round) {
+            one("xcb", round, xcb);
+            one("xlib", round, xlib);
+        }
+        const auto ratios = Ratios(xcb, xlib);
+        const bool met = !ratios.empty() && Summarize(ratios).median <= 1.05;
+        rows.push_back({RatioText(ratios), "≤ 1.05 × Xlib canvas", YesNo(met),
+                        "canvas on xcb, X server CPU time: " + drawing.what,
+                        Describe(Summarize(xcb), 1, 3, "s"),
+                        "Xlib canvas " + Describe(Summarize(xlib), 1, 3, "s")});
+    }
+}
+
 struct TickFigures {
     std::vector<double> handler;
     std::vector<double> shown;
@@ -1007,6 +1051,7 @@ int Benchmarks()
     TunnelCase(sizes);
     KeyToAboutCase(sizes);
     PointsCase(sizes);
+    CanvasesCase(sizes);
     CirclesCase(sizes);
     StartupAndMemoryCase(sizes);
     RemoteStartupCase(sizes);
