@@ -284,8 +284,11 @@ TEST_P(Monitors, AMenuWindowMaximizesToOneMonitorRestoresAndCentresItsDialogOnIt
     // Maximized: over one monitor's work area, all of its width, none of the next. The client
     // area is what counts: some window managers hang a maximized window's borders over the
     // monitor's edges.
-    const Rect maximized = windows.WaitUntil(
+    // Settled: a window manager resizes the client and moves its frame in steps, and under
+    // load the client was read at its new size while its frame was still where it had been.
+    windows.WaitUntil(
         main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; }, "the maximized size");
+    const Rect maximized = windows.WaitUntilStill(main);
     const Rect frame = windows.FrameGeometry(main);
     bool onOne = false;
     for (size_t i = 0; i < layout.monitors.size(); ++i) {
