@@ -18,17 +18,17 @@
 // What the start knows of the screen and of the program's other windows.
 struct WindowStartFacts {
     double twipsPerPixel = 15;
-    PixelRect screen;
+    PixelRect screen{};
     // In the server's order (the indices full-screen monitors are named by); empty: the screen
     // is one monitor.
-    std::vector<PixelRect> monitors;
+    std::vector<PixelRect> monitors{};
     // The current desktop's work area, one box over all monitors; none where the window
     // manager gives none.
-    std::optional<PixelRect> desktopWorkArea;
+    std::optional<PixelRect> desktopWorkArea{};
     int pointerX = 0;
     int pointerY = 0;
     // Where the program's main window is on the screen, while it is shown.
-    std::optional<PixelRect> mainWindowPlace;
+    std::optional<PixelRect> mainWindowPlace{};
     // The program's main window is a display, shown full screen.
     bool mainWindowFullScreen = false;
 };
@@ -43,23 +43,23 @@ struct TitleBarFunctions {
 };
 
 struct WindowStart {
-    PixelRect place; // the whole window, menu bar included
+    PixelRect place{}; // the whole window, menu bar included
     // The place is the program's own (USPosition), which every window manager honours; else
     // the window manager places it.
     bool programPosition = false;
     bool fixedSize = false; // minimum = maximum = the place's size
     bool fullScreen = false;
-    bool maximized = false;
+    bool maximized = false; // asked of the window manager as soon as it holds the window
     bool skipTaskbar = false;
     // Transient for the program's main window: a dialog over a full-screen display.
     bool owned = false;
     // No frame and no title bar at all.
     bool undecorated = false;
     // Set only where the design asks for less than an ordinary window's.
-    std::optional<TitleBarFunctions> functions;
+    std::optional<TitleBarFunctions> functions{};
     // The monitor a full-screen window covers, named to the window managers that take
     // _NET_WM_FULLSCREEN_MONITORS, where there are several to choose from.
-    std::optional<int> fullScreenMonitor;
+    std::optional<int> fullScreenMonitor{};
 };
 
 // The menu bar's height, 25 pixels at 96 dpi, following the resolution.

@@ -23,10 +23,7 @@ WindowStartFacts TwoMonitors()
     return {.screen = screen, .monitors = {left, right}, .desktopWorkArea = workArea};
 }
 
-FormDesign MenuMain()
-{
-    return MenuWindowDesign({"zorv2", {{"mnuAbout", "&About"}}});
-}
+FormDesign MenuMain() { return MenuWindowDesign({"zorv2", {{"mnuAbout", "&About"}}}); }
 
 FormDesign Display() { return FullScreenDesign({"zorv5", MakeColor(0, 0, 0)}); }
 
@@ -109,9 +106,15 @@ TEST(WindowStart, DialogIsCentredOnTheWorkAreaOfItsProgramsMonitor)
         // The main window's monitor, not the pointer's.
         {"main right, pointer left", right, 10, workArea, {1024, 30, 1280, 994}},
         {"main left, pointer right", left, 2000, workArea, {0, 30, 1024, 738}},
-        {"main across both, most on the right", PixelRect{900, 100, 600, 300}, 10, workArea,
+        {"main across both, most on the right",
+         PixelRect{900, 100, 600, 300},
+         10,
+         workArea,
          {1024, 30, 1280, 994}},
-        {"no main window shown: the pointer's", std::nullopt, 2000, workArea,
+        {"no main window shown: the pointer's",
+         std::nullopt,
+         2000,
+         workArea,
          {1024, 30, 1280, 994}},
         {"no work area: the whole monitor", right, 10, std::nullopt, right},
         // A work area that misses the monitor says nothing of it.
