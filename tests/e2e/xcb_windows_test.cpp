@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,8 +23,10 @@
 #include "common/about/Form1.h"
 #include "display/shell/DisplayForm.h"
 #include "harness/InputDriver.h"
+#include "harness/Process.h"
 #include "harness/ScreenReader.h"
 #include "harness/VirtualDisplay.h"
+#include "harness/Wait.h"
 #include "harness/WindowInspector.h"
 #include "harness/XRelay.h"
 #include "menu/shell/MenuWindowDesign.h"
@@ -161,6 +164,17 @@ WindowStartFacts FactsOf(const VirtualDisplay& display, Point pointer)
     facts.screen = {0, 0, display.Width(), display.Height()};
     for (const Monitor& monitor : display.Monitors()) {
         facts.monitors.push_back({monitor.x, monitor.y, monitor.width, monitor.height});
+    }
+    // icewm names its work area only once its taskbar is up, which on a loaded machine comes
+    // after it manages windows.
+    if (display.Manager() == WindowManager::Icewm) {
+        const Rect screen{0, 0, display.Width(), display.Height()};
+        WaitUntil(
+            [&] {
+                const std::optional<Rect> work = display.Windows().WorkArea();
+                return work && *work != screen;
+            },
+            "icewm's work area, less its taskbar");
     }
     if (const auto work = display.Windows().WorkArea()) {
         facts.desktopWorkArea = AsPixels(*work);
@@ -391,8 +405,9 @@ TEST_P(XcbWindowsUnder, EachWindowIsTakenOnInItsStates)
     windows.WaitForWindow(About().caption);
     windows.WaitForState(about.window, "_NET_WM_STATE_SKIP_TASKBAR");
     EXPECT_EQ(windows.WaitUntilStill(about.window).Dimensions(), dialogSize);
-    const std::optional<Rect> work = windows.WorkArea();
-    EXPECT_EQ(OffCentre(windows, about.window, work.value_or(screen)), "");
+    EXPECT_EQ(OffCentre(windows, about.window,
+                        AsRect(WorkAreaOf(AsPixels(screen), facts.desktopWorkArea))),
+              "");
     // Fixed: a request for another size, as a pager makes it, leaves it as it is.
     // Fixed: no action of the window manager's resizes it or maximizes it.
     const std::set<std::string> actions =
@@ -425,43 +440,105 @@ TEST_P(XcbWindowsUnder, EachWindowIsTakenOnInItsStates)
 INSTANTIATE_TEST_SUITE_P(Desktops, XcbWindowsUnder, testing::ValuesIn(managerRows),
                          [](const auto& info) { return NameOf(info.param.manager); });
 
-// On two monitors, under openbox: the display on the pointer's monitor at its size, full
-// screen there, and its dialog centred on that monitor's work area wherever the pointer went
-// meanwhile.
-TEST(XcbWindowsOnMonitors, DisplayCoversThePointersMonitorAndItsDialogIsCentredThere)
-{
-    const std::vector<Monitor> monitors{{0, 0, 1024, 768, true}, {1024, 0, 1280, 1024}};
-    for (const std::size_t start : {std::size_t{0}, std::size_t{1}}) {
-        SCOPED_TRACE("on monitor " + std::to_string(start));
-        VirtualDisplay display({.monitors = monitors});
-        Client client(display.Name());
-        WindowInspector windows = display.Windows();
-        const Rect own{monitors[start].x, monitors[start].y, monitors[start].width,
-                       monitors[start].height};
-        const Rect other{monitors[1 - start].x, monitors[1 - start].y, monitors[1 - start].width,
-                         monitors[1 - start].height};
-        display.Input().MoveTo(own.Centre());
-        WindowStartFacts facts = FactsOf(display, own.Centre());
-        const BuiltWindow main = client.Builder().Build(Display(), facts);
-        client.Builder().Map(main);
-        windows.WaitForWindow(Display().caption);
-        windows.WaitForState(main.window, "_NET_WM_STATE_FULLSCREEN");
-        windows.WaitUntil(
-            main.window, [&](const Rect& r) { return r == own; }, "its monitor");
-        EXPECT_EQ(windows.FrameGeometry(main.window), own) << "no frame";
+// Two monitors, each row a server the window manager honours (Xvfb's monitors for openbox
+// and icewm, an output a monitor for the others): the display on the pointer's monitor at its
+// size, full screen there with no frame, and its dialog centred on that monitor's work area
+// wherever the pointer went meanwhile.
+struct MonitorsRow {
+    WindowManager manager;
+    const char* layout;
+    std::vector<Monitor> monitors;
+    std::size_t start; // the pointer's monitor as the display starts
+};
 
-        display.Input().MoveTo(other.Centre());
-        facts = FactsOf(display, other.Centre());
-        facts.mainWindowPlace = AsPixels(windows.Geometry(main.window));
-        facts.mainWindowFullScreen = true;
-        const BuiltWindow about = client.Builder().Build(About(), facts, main.window);
-        client.Builder().Map(about);
-        windows.WaitForWindow(About().caption);
-        const Rect work = AsRect(WorkAreaOf(AsPixels(own), facts.desktopWorkArea));
-        EXPECT_EQ(OffCentre(windows, about.window, work), "");
-        EXPECT_EQ(client.Errors(), std::vector<int>());
-    }
+std::ostream& operator<<(std::ostream& out, const MonitorsRow& row)
+{
+    return out << row.manager << " " << row.layout;
 }
+
+const std::vector<Monitor> primaryLeft{{0, 0, 1024, 768, true}, {1024, 0, 1280, 1024}};
+// The monitor at the origin is not the primary, which the server lists first.
+const std::vector<Monitor> leftOfPrimary{{0, 0, 1024, 768}, {1024, 0, 1280, 1024, true}};
+
+const MonitorsRow monitorsRows[] = {
+    {WindowManager::Openbox, "PrimaryLeft", primaryLeft, 1},
+    {WindowManager::Openbox, "LeftOfPrimary", leftOfPrimary, 0},
+    {WindowManager::Icewm, "LeftOfPrimary", leftOfPrimary, 0},
+    {WindowManager::Xfwm4, "PrimaryLeft", primaryLeft, 1},
+    {WindowManager::Xfwm4, "LeftOfPrimary", leftOfPrimary, 0},
+    {WindowManager::Kwin, "LeftOfPrimary", leftOfPrimary, 0},
+    {WindowManager::Mutter, "PrimaryLeft", primaryLeft, 1},
+    {WindowManager::Mutter, "LeftOfPrimary", leftOfPrimary, 0},
+};
+
+// The monitors in the server's own order, which names them to the window manager, as xrandr
+// lists them: " 0: +*NAME W/mmxH/mm+X+Y  OUTPUT".
+std::vector<PixelRect> ServerMonitors(const VirtualDisplay& display)
+{
+    const RunResult listed =
+        RunToEnd("xrandr", LaunchOptions{.args = {"--listmonitors"}, .display = display.Name()});
+    std::istringstream lines(listed.stdoutText);
+    std::vector<PixelRect> monitors;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            PixelRect m;
+            if (std::sscanf(word.c_str(), "%d/%*dx%d/%*d+%d+%d", &m.width, &m.height, &m.x, &m.y) ==
+                4) {
+                monitors.push_back(m);
+                break;
+            }
+        }
+    }
+    return monitors;
+}
+
+class XcbWindowsOnMonitors : public testing::TestWithParam<MonitorsRow> {};
+
+TEST_P(XcbWindowsOnMonitors, DisplayCoversThePointersMonitorAndItsDialogIsCentredThere)
+{
+    const MonitorsRow& row = GetParam();
+    const bool outputs =
+        row.manager != WindowManager::Openbox && row.manager != WindowManager::Icewm;
+    VirtualDisplay display(
+        {.manager = row.manager,
+         .monitors = row.monitors,
+         .monitorServer = outputs ? MonitorServer::XorgDummy : MonitorServer::Xvfb});
+    Client client(display.Name());
+    WindowInspector windows = display.Windows();
+    const Monitor& start = row.monitors[row.start];
+    const Monitor& away = row.monitors[1 - row.start];
+    const Rect own{start.x, start.y, start.width, start.height};
+    const Rect other{away.x, away.y, away.width, away.height};
+    display.Input().MoveTo(own.Centre());
+    WindowStartFacts facts = FactsOf(display, own.Centre());
+    facts.monitors = ServerMonitors(display);
+    ASSERT_EQ(facts.monitors.size(), 2u);
+    const BuiltWindow main = client.Builder().Build(Display(), facts);
+    client.Builder().Map(main);
+    windows.WaitForWindow(Display().caption);
+    windows.WaitForState(main.window, "_NET_WM_STATE_FULLSCREEN");
+    windows.WaitUntil(
+        main.window, [&](const Rect& r) { return r == own; }, "its monitor");
+    EXPECT_EQ(windows.FrameGeometry(main.window), own) << "no frame";
+
+    display.Input().MoveTo(other.Centre());
+    facts.pointerX = other.Centre().x;
+    facts.pointerY = other.Centre().y;
+    facts.mainWindowPlace = AsPixels(windows.Geometry(main.window));
+    facts.mainWindowFullScreen = true;
+    const BuiltWindow about = client.Builder().Build(About(), facts, main.window);
+    client.Builder().Map(about);
+    windows.WaitForWindow(About().caption);
+    const Rect work = AsRect(WorkAreaOf(AsPixels(own), facts.desktopWorkArea));
+    EXPECT_EQ(OffCentre(windows, about.window, work), "");
+    EXPECT_EQ(client.Errors(), std::vector<int>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, XcbWindowsOnMonitors, testing::ValuesIn(monitorsRows),
+                         [](const auto& info) {
+                             return NameOf(info.param.manager) + "_" + info.param.layout;
+                         });
 
 // Building and showing every kind of window waits for nothing and holds nobody: no request is
 // answered with a reply, none grabs the server. Read on the wire through a relay.
