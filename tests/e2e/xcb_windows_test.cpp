@@ -359,8 +359,8 @@ TEST_F(XcbWindowProperties, TheServerPaintsTheBackgroundUntilTheFirstDraw)
 }
 
 // Each window manager takes each window on in its states: the menu window maximized and
-// restorable to its design size, the display full screen with no frame, its dialog fixed,
-// centred and without a taskbar entry.
+// restorable to its design size, the display full screen with no frame, the dialogs fixed,
+// centred and without a taskbar entry, the display's over it.
 struct ManagerRow {
     WindowManager manager;
     // It gives a pager's resize request whatever size it asks, whatever the window's limits.
@@ -434,6 +434,19 @@ TEST_P(XcbWindowsUnder, EachWindowIsTakenOnInItsStates)
     windows.WaitUntil(
         menu.window, [&](const Rect& r) { return r.Dimensions() == menuWindowSize; },
         "the design size, restored");
+
+    // The menu window's dialog belongs to no window, and still has no taskbar entry.
+    facts.mainWindowPlace = AsPixels(windows.Geometry(menu.window));
+    facts.mainWindowFullScreen = false;
+    const BuiltWindow menuAbout = builder.Build(About(), facts);
+    builder.Map(menuAbout);
+    WaitUntil([&] { return windows.Viewable(menuAbout.window); }, "the menu window's dialog");
+    windows.WaitForState(menuAbout.window, "_NET_WM_STATE_SKIP_TASKBAR");
+    EXPECT_EQ(windows.TransientFor(menuAbout.window), std::nullopt);
+    EXPECT_EQ(windows.WaitUntilStill(menuAbout.window).Dimensions(), dialogSize);
+    EXPECT_EQ(OffCentre(windows, menuAbout.window,
+                        AsRect(WorkAreaOf(AsPixels(screen), facts.desktopWorkArea))),
+              "");
     EXPECT_EQ(client.Errors(), std::vector<int>());
 }
 
