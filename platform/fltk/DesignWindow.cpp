@@ -283,19 +283,20 @@ void DesignWindow::ShowFirst()
             services_.hints.SetOwner(xid_, owner_);
         }
     }
+    // Asked right behind the map request, which the window manager takes first: weston shows
+    // a window as soon as it maps it, and one not yet maximized by then is shown at the place
+    // the toolkit gave it, under the panel, and goes back there when restored. Asked once
+    // the program had seen the map, that came too late on a loaded machine.
+    if (StartsMaximized()) {
+        services_.hints.Maximize(xid_);
+    }
     XUngrabServer(fl_display);
     if (unmanaged) {
         services_.hints.NameUnmanaged(xid_, label(), xclass());
     }
     XFlush(fl_display);
     services_.watcher.Add(xid_, *this);
-    // A window that is to be maximized asks for it as soon as it is mapped (FirstMapped), and
-    // reads its font only then: weston shows a window moments after mapping it, and one not
-    // yet maximized by then is shown first at the place the toolkit gave it, under the
-    // panel, and goes back there when restored.
-    if (!StartsMaximized()) {
-        LoadTextFont();
-    }
+    LoadTextFont();
 }
 
 void DesignWindow::draw()
@@ -422,16 +423,9 @@ void DesignWindow::FirstMapped()
     if (SkipsTaskbarByRequest()) {
         services_.hints.AskSkipTaskbar(xid_);
     }
-    if (StartsMaximized()) {
-        services_.hints.Maximize(xid_);
-    }
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
     services_.hints.Activate(xid_, fl_event_time);
-    if (StartsMaximized()) {
-        XFlush(fl_display); // both requests on their way before the font is read
-        LoadTextFont();
-    }
 }
 
 void DesignWindow::Remapped()

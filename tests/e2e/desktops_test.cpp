@@ -993,6 +993,13 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
     // Still usable, as a user finds it: a click on a display opens its dialog; a click gives
     // a menu window the keyboard, on which Alt+A opens its dialog.
     if (running.fullScreen) {
+        // mutter, having taken over, may leave the display without the focus; a click then
+        // focuses it first, and under load mutter keeps that press from the program. Given
+        // the focus as a taskbar or Alt+Tab would, the display takes the click itself.
+        if (Windows().ActiveWindow() != main) {
+            Windows().Activate(main);
+            WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+        }
         Input().ClickAt(main, {40, 40});
     } else {
         Input().ClickAt(main, {40, kMenuBar + 40});

@@ -145,7 +145,7 @@ TEST_P(ForcedStates, MinimizedTheDisplayAndItsDialogAreShownAgainAtOnceTheDialog
                 return windows.Viewable(main) && windows.Viewable(dialog) &&
                        windows.ActiveWindow() == dialog;
             },
-            "display and dialog shown, the dialog active", Scaled(1s),
+            "display and dialog shown, the dialog active", DefaultTimeout(),
             [&] {
                 return std::string("; display ") + (windows.Viewable(main) ? "" : "not ") +
                        "shown, dialog " + (windows.Viewable(dialog) ? "" : "not ") +

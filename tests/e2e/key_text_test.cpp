@@ -11,7 +11,9 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,20 +52,33 @@ const LocaleCase kLocales[] = {
 };
 
 // The Russian locale, compiled once into a folder of its own (LOCPATH), so that the test needs
-// no locale generated on the machine.
+// no locale generated on the machine. Each case is a process of its own and several run at
+// once: each compiles into a private folder and puts it in place whole, as localedef rewrites
+// the files of a folder one by one while another case's program may be reading them.
 const std::string& CompiledLocales()
 {
     static const std::string folder = [] {
-        std::string path = ArtifactDirectory() + "/locales";
         mkdir(ArtifactDirectory().c_str(), 0755);
-        mkdir(path.c_str(), 0755);
+        const std::string path = ArtifactDirectory() + "/compiled-locales";
+        if (std::filesystem::exists(path + "/ru_RU.UTF-8")) {
+            return path;
+        }
+        std::string scratch = path + ".XXXXXX";
+        if (!mkdtemp(scratch.data())) {
+            throw HarnessFailure("cannot make a folder next to " + path);
+        }
         ChildProcess compile("localedef",
-                             {.args = {"-i", "ru_RU", "-f", "UTF-8", path + "/ru_RU.UTF-8"}});
+                             {.args = {"-i", "ru_RU", "-f", "UTF-8", scratch + "/ru_RU.UTF-8"}});
         const ExitStatus status = compile.WaitExit();
         if (status != ExitStatus::Exited(0)) {
+            std::filesystem::remove_all(scratch);
             throw HarnessFailure("localedef could not compile ru_RU.UTF-8 (apt-get install "
                                  "locales): " +
                                  compile.Stderr());
+        }
+        // Another case may have put its own in place first: either one will do.
+        if (rename(scratch.c_str(), path.c_str()) != 0) {
+            std::filesystem::remove_all(scratch);
         }
         return path;
     }();

@@ -238,8 +238,18 @@ TEST_P(Monitors, ADisplayCoversItsMonitorDrawsOnlyThereAndCentresItsDialogThere)
     WindowInspector windows = display.Windows();
     ScreenReader screen = display.Screen();
     PointerTo(layout.start);
-    // The other monitors as the desktop shows them once it has drawn them, less its panels (a
-    // clock may tick there).
+
+    Launch(program.path);
+    const XWindow main = windows.WaitForWindow(program.caption);
+    windows.WaitUntil(
+        main, [&](const Rect& r) { return r == own; }, "the display over monitor " + Describe(own));
+    EXPECT_EQ(windows.FrameGeometry(main), own) << "no frame around the picture";
+    EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+    screen.WaitUntil(
+        own, [](const Image& i) { return i.Colours().size() > 1; }, "the display's picture");
+    // The other monitors as the desktop shows them, less its panels (a clock may tick there).
+    // Taken once the display's picture shows: a compositing desktop (mutter) may paint its
+    // own background only moments after it manages the screen, and has by then.
     std::vector<std::pair<Rect, Image>> others;
     for (size_t i = 0; i < layout.monitors.size(); ++i) {
         if (i != layout.start) {
@@ -248,25 +258,16 @@ TEST_P(Monitors, ADisplayCoversItsMonitorDrawsOnlyThereAndCentresItsDialogThere)
         }
     }
 
-    Launch(program.path);
-    const XWindow main = windows.WaitForWindow(program.caption);
-    windows.WaitUntil(
-        main, [&](const Rect& r) { return r == own; }, "the display over monitor " + Describe(own));
-    EXPECT_EQ(windows.FrameGeometry(main), own) << "no frame around the picture";
-    EXPECT_TRUE(windows.HasState(main, "_NET_WM_STATE_FULLSCREEN"));
-    // Its first picture on its monitor, and the other monitors as they were.
-    screen.WaitUntil(
-        own, [](const Image& i) { return i.Colours().size() > 1; }, "the display's picture");
-    for (const auto& [area, before] : others) {
-        EXPECT_EQ(Changes(before, screen.Grab(area)), "") << "monitor area " << area;
-    }
-
     // The dialog opened from the keyboard with the pointer on another monitor.
     WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
     PointerTo(layout.other);
     display.Input().Tap("a");
     const XWindow dialog = WaitForAbout(display);
     EXPECT_EQ(OffCentre(dialog, WorkAreaOf(layout.start)), "");
+    // All that time the display and its dialog drew on their monitor alone.
+    for (const auto& [area, before] : others) {
+        EXPECT_EQ(Changes(before, screen.Grab(area)), "") << "monitor area " << area;
+    }
 }
 
 TEST_P(Monitors, AMenuWindowMaximizesToOneMonitorRestoresAndCentresItsDialogOnItsOwn)
@@ -283,8 +284,11 @@ TEST_P(Monitors, AMenuWindowMaximizesToOneMonitorRestoresAndCentresItsDialogOnIt
     // Maximized: over one monitor's work area, all of its width, none of the next. The client
     // area is what counts: some window managers hang a maximized window's borders over the
     // monitor's edges.
-    const Rect maximized = windows.WaitUntil(
+    // Settled: a window manager resizes the client and moves its frame in steps, and under
+    // load the client was read at its new size while its frame was still where it had been.
+    windows.WaitUntil(
         main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; }, "the maximized size");
+    const Rect maximized = windows.WaitUntilStill(main);
     const Rect frame = windows.FrameGeometry(main);
     bool onOne = false;
     for (size_t i = 0; i < layout.monitors.size(); ++i) {

@@ -155,16 +155,19 @@ TEST_F(Tunnel, FramesGoOnBehindTheDialogUntilItClosesMidAnimation)
     const Rect frame = Desktop().Windows().FrameGeometry(dialog);
     const Rect above = AboveTheDialog(dialog);
 
-    // The whole animation lasts about a second, so the waits are short: the dialog drawn (on
-    // a loaded machine the tunnel can show through its client area for a while before that:
-    // mostly its grey, which no tunnel frame is), then its frame and title still for 30 ms
-    // (a new tunnel frame comes every millisecond or two, so none was drawn over it then).
+    // The whole animation lasts about a second, so the waits are short: the dialog drawn, its
+    // text too (on a loaded machine the tunnel can show through its client area for a while
+    // before that, and the server paints its grey, which no tunnel frame is, as it maps it,
+    // some time before the program draws the text on it), then its frame and title still
+    // for 30 ms (a new tunnel frame comes every millisecond or two, so none was drawn over
+    // it then).
     screen.WaitUntil(
         Desktop().Windows().Geometry(dialog),
         [](const Image& i) {
-            return i.Count(Rgb{0xc0, 0xc0, 0xc0}) > i.Width() * i.Height() * 3 / 4;
+            return i.Count(Rgb{0xc0, 0xc0, 0xc0}) > i.Width() * i.Height() * 3 / 4 &&
+                   i.Count(Rgb{0, 0, 0}) > 0;
         },
-        "the dialog drawn");
+        "the dialog drawn with its text");
     const Image dialogLook = screen.WaitUntilStill(frame, 30ms);
 
     // Several new pictures behind the dialog, the last one just before it closes, while the
