@@ -18,6 +18,7 @@
 #include "harness/VirtualDisplay.h"
 #include "harness/XRelay.h"
 #include "platform/xcb/Connection.h"
+#include "platform/xcb/Keys.h"
 #include "platform/xcb/Text.h"
 
 // Failures say the boxes.
@@ -120,11 +121,17 @@ TEST_P(XcbConnectionWaits, AStartWaitsOnlyWhereARequestNeedsAnEarlierReply)
     XRelay relay(display.Name(), {.oneWayDelaySeconds = 0.005});
     Connection connection(program, relay.Name().c_str());
     std::optional<TextFormatsQuery> text;
-    connection.Start([&](xcb_connection_t* raw) { text = AskTextFormats(raw); });
+    std::optional<KeyboardQuery> keys;
+    connection.Start([&](xcb_connection_t* raw) {
+        text = AskTextFormats(raw);
+        keys = AskKeyboard(raw);
+    });
     // What the start asked with it was answered in its batches: taken now, it waits no more.
     ASSERT_TRUE(text && text->renderPresent);
     TextRenderer renderer(connection, *text);
     EXPECT_TRUE(renderer.UsesRender());
+    ASSERT_TRUE(keys && keys->present);
+    Keyboard keyboard(connection, *keys);
     // A round trip of the test's own after the last wait: the request that follows each.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     EXPECT_EQ(relay.RequestsAfterAnswers(0), c.waits);
