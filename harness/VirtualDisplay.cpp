@@ -589,6 +589,12 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     }
     const bool nested = !options.nestedIn.empty();
     const bool severalMonitors = !options.monitors.empty();
+    // The tools that set monitors or sizes, and the Wayland desktops, are not given the cookie.
+    if (options.cookies && (nested || severalMonitors || options.manager == WindowManager::Weston ||
+                            IsWaylandDesktop(options.manager))) {
+        Fail("a server that takes cookies is an Xvfb of one monitor, under an X11 window manager",
+             where);
+    }
     if (severalMonitors) {
         if (nested || options.manager == WindowManager::Weston) {
             Fail("several monitors are set on a server of the harness's own, under an X11 "

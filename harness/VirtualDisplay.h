@@ -76,7 +76,7 @@ struct DisplayOptions {
     // Xvfb only: the server lets in only clients with its cookie, kept in an authority file of
     // the display's own (Authority()) that its window manager, its programs and the harness's
     // connection are given. UntrustedAuthority() then gives a cookie the server holds
-    // untrusted.
+    // untrusted. Not with several monitors, under weston or a Wayland desktop.
     bool cookies = false;
     // Xvfb only: its screen kept in a file in this folder (Xvfb_screen0, in XWD format), which
     // can be read without asking the server.

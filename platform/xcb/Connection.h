@@ -15,8 +15,8 @@
 //      check, which must name itself. A killed window manager leaves the root's naming a
 //      window that is gone (or reused): then there is no window manager.
 //
-// So a start waits three times under a window manager and twice without one; nothing here
-// waits after that. The probe: whether the program's messages to the root reach the window
+// So a start waits three times where the root names a check window (a window manager's, or
+// one killed), twice where it names none; nothing here waits after that. The probe: whether the program's messages to the root reach the window
 // manager at all. A connection the server holds untrusted (as remote logins often get) has
 // every event it sends to another client's window dropped in silence. The probe selects
 // SubstructureNotify on the root, sends the root a ClientMessage no window manager acts on
