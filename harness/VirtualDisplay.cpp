@@ -39,6 +39,39 @@ std::string Require(const std::string& program, const std::string& package,
     return *path;
 }
 
+// The server's cookie: 16 random bytes, the size of the local cookies X clients use.
+std::string RandomCookie(std::source_location where)
+{
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string cookie(16, '\0');
+    if (!random.read(cookie.data(), static_cast<std::streamsize>(cookie.size()))) {
+        Fail("cannot read /dev/urandom for a server's cookie", where);
+    }
+    return cookie;
+}
+
+// An authority file of one entry, for any host (the wildcard family) and the display's number:
+// each field its 16-bit length, most significant byte first, then its bytes.
+void WriteAuthority(const std::string& path, const std::string& number, const std::string& cookie,
+                    std::source_location where)
+{
+    std::string record;
+    const auto field = [&](const std::string& bytes) {
+        record.push_back(static_cast<char>(bytes.size() >> 8));
+        record.push_back(static_cast<char>(bytes.size() & 0xFF));
+        record += bytes;
+    };
+    record += "\xFF\xFF"; // FamilyWild
+    field("");
+    field(number);
+    field("MIT-MAGIC-COOKIE-1");
+    field(cookie);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!(file << record) || !file.flush()) {
+        Fail("cannot write the authority file " + path, where);
+    }
+}
+
 // A child's stderr as a failure quotes it: its last lines only. A server that cannot start may
 // say so on a hundred thousand lines (Xvfb that cannot make its socket tries every display
 // number in turn, three lines each), and every test that fails quotes it.
@@ -240,6 +273,8 @@ struct VirtualDisplay::State {
     // weston's XWayland), and weston's runtime folder.
     Display* screenConnection = nullptr;
     std::string runtimeDir;
+    std::string authority; // with the cookies option: the trusted clients' authority file
+    std::string cookie;
     bool killed = false;
     Duration probeWait = 25ms;
 
@@ -284,9 +319,33 @@ struct VirtualDisplay::State {
         Close(connection);
     }
 
+    // XAUTHORITY set for the children the display starts.
+    std::vector<std::pair<std::string, std::string>> ChildEnvironment() const
+    {
+        if (authority.empty()) {
+            return {};
+        }
+        return {{"XAUTHORITY", authority}};
+    }
+
     Display* Open(const std::string& display, std::source_location where)
     {
+        // Xlib reads the cookie from XAUTHORITY as it connects: set for that moment only, so
+        // the test's other connections keep theirs.
+        const char* inherited = getenv("XAUTHORITY");
+        const std::optional<std::string> previous =
+            inherited ? std::optional<std::string>(inherited) : std::nullopt;
+        if (!authority.empty()) {
+            setenv("XAUTHORITY", authority.c_str(), 1);
+        }
         Display* opened = XOpenDisplay(display.c_str());
+        if (!authority.empty()) {
+            if (previous) {
+                setenv("XAUTHORITY", previous->c_str(), 1);
+            } else {
+                unsetenv("XAUTHORITY");
+            }
+        }
         if (!opened) {
             Fail("cannot connect to the new X server " + display + "; " +
                      StderrTail(ServerProcess().Stderr()),
@@ -403,7 +462,7 @@ struct VirtualDisplay::State {
                                              std::filesystem::perm_options::add);
             }
         }
-        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::pair<std::string, std::string>> environment = ChildEnvironment();
         for (const auto& [name, value] : launch.environment) {
             environment.emplace_back(name, expand(value));
         }
@@ -530,6 +589,12 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     }
     const bool nested = !options.nestedIn.empty();
     const bool severalMonitors = !options.monitors.empty();
+    // The tools that set monitors or sizes, and the Wayland desktops, are not given the cookie.
+    if (options.cookies && (nested || severalMonitors || options.manager == WindowManager::Weston ||
+                            IsWaylandDesktop(options.manager))) {
+        Fail("a server that takes cookies is an Xvfb of one monitor, under an X11 window manager",
+             where);
+    }
     if (severalMonitors) {
         if (nested || options.manager == WindowManager::Weston) {
             Fail("several monitors are set on a server of the harness's own, under an X11 "
@@ -565,6 +630,16 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
         if (!options.render) {
             args.insert(args.end(), {"-extension", "RENDER"});
         }
+        if (!options.randr) {
+            args.insert(args.end(), {"-extension", "RANDR"});
+        }
+        if (options.cookies) {
+            state->MakeRuntimeDir(where);
+            state->authority = state->runtimeDir + "/authority";
+            state->cookie = RandomCookie(where);
+            WriteAuthority(state->authority, "0", state->cookie, where);
+            args.insert(args.end(), {"-auth", state->authority});
+        }
     }
     if (severalMonitors) {
         // Monitors set through RandR go with the server's last client, unless it never resets.
@@ -594,6 +669,11 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
         throw;
     }
     close(fds[0]);
+    if (options.cookies) {
+        // The server took the cookie whatever the display's number; the clients look for it
+        // under the number.
+        WriteAuthority(state->authority, state->name.substr(1), state->cookie, where);
+    }
 
     state->connection = state->Open(state->name, where);
     state->screenConnection = state->connection;
@@ -659,8 +739,37 @@ const std::vector<Monitor>& VirtualDisplay::Monitors() const { return state->opt
 ChildProcess VirtualDisplay::Launch(const std::string& program, std::vector<std::string> args,
                                     std::source_location where) const
 {
-    return ChildProcess(program, LaunchOptions{.args = std::move(args), .display = state->name},
+    return ChildProcess(program,
+                        LaunchOptions{.args = std::move(args),
+                                      .display = state->name,
+                                      .environment = state->ChildEnvironment()},
                         where);
+}
+
+const std::string& VirtualDisplay::Authority() const { return state->authority; }
+
+std::string VirtualDisplay::UntrustedAuthority(std::source_location where) const
+{
+    if (state->authority.empty()) {
+        Fail("an untrusted cookie is made on a display started with the cookies option", where);
+    }
+    static int made = 0;
+    const std::string path = state->runtimeDir + "/untrusted" + std::to_string(++made);
+    // The server's SECURITY extension makes it, asked by a trusted client; it lives while a
+    // connection uses it, and a minute after the last.
+    ChildProcess xauth(
+        Require("xauth", "xauth", where),
+        LaunchOptions{.args = {"-q", "-f", path, "generate", state->name, ".", "untrusted"},
+                      .display = state->name,
+                      .environment = state->ChildEnvironment()},
+        where);
+    const ExitStatus status = xauth.WaitExit();
+    if (status != ExitStatus::Exited(0) || !std::filesystem::exists(path)) {
+        Fail("xauth generate " + state->name + " . untrusted failed (" + status.Describe() +
+                 "): " + xauth.Stderr(),
+             where);
+    }
+    return path;
 }
 
 void VirtualDisplay::KillServer(int signal)

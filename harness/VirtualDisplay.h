@@ -71,6 +71,13 @@ struct DisplayOptions {
     std::vector<int> screenDepths = {24};
     // Xvfb only: false starts it without the RENDER extension.
     bool render = true;
+    // Xvfb only: false starts it without RandR.
+    bool randr = true;
+    // Xvfb only: the server lets in only clients with its cookie, kept in an authority file of
+    // the display's own (Authority()) that its window manager, its programs and the harness's
+    // connection are given. UntrustedAuthority() then gives a cookie the server holds
+    // untrusted. Not with several monitors, under weston or a Wayland desktop.
+    bool cookies = false;
     // Xvfb only: its screen kept in a file in this folder (Xvfb_screen0, in XWD format), which
     // can be read without asking the server.
     std::string framebufferDirectory = {};
@@ -108,6 +115,12 @@ public:
     bool HasWindowManager() const;
     // As set in the options: empty on a server with one monitor.
     const std::vector<Monitor>& Monitors() const;
+
+    // With the cookies option: the authority file (XAUTHORITY) of a trusted client, and a new
+    // one whose cookie the server holds untrusted, as a remote login often gets.
+    const std::string& Authority() const;
+    std::string
+    UntrustedAuthority(std::source_location where = std::source_location::current()) const;
 
     // Starts a program with DISPLAY set to this server.
     ChildProcess Launch(const std::string& program, std::vector<std::string> args = {},

@@ -159,6 +159,7 @@ const char* const coreRequests[128] = {nullptr,
                                        "NoOperation"};
 
 constexpr int queryExtension = 98;
+constexpr int errorType = 0;
 constexpr int replyType = 1;
 constexpr int genericEventType = 35;
 
@@ -181,6 +182,7 @@ struct Connection {
     std::string requestBytes;
     bool setupSent = false;
     unsigned long lastSequence = 0;
+    bool answeredSinceRequest = false; // a reply or error reached the client since its last
     // Server to client, read as it is handed on.
     std::string replyBytes;
     bool setupAnswered = false;
@@ -208,6 +210,7 @@ struct XRelay::State {
     mutable std::mutex mutex; // what follows, read by the test while the thread runs
     std::vector<Request> requests;
     std::map<int, int> blocking;
+    std::map<int, int> requestsAfterAnswers;
     std::map<int, std::map<int, std::string>> extensions;
     int connections = 0;
 
@@ -256,6 +259,11 @@ struct XRelay::State {
             const int major = static_cast<unsigned char>(b[used]);
             const int minor = static_cast<unsigned char>(b[used + 1]);
             ++c.lastSequence;
+            if (c.answeredSinceRequest) {
+                c.answeredSinceRequest = false;
+                std::lock_guard lock(mutex);
+                ++requestsAfterAnswers[c.index];
+            }
             if (major == queryExtension && length >= 8) {
                 const std::size_t nameLength = Read16(c, b, used + 4);
                 if (8 + nameLength <= length) {
@@ -305,6 +313,9 @@ struct XRelay::State {
             }
             if (type == replyType) {
                 Replied(c, Read16(c, b, used + 2), b, used);
+            }
+            if (type == replyType || type == errorType) {
+                c.answeredSinceRequest = true;
             }
             used += length;
         }
@@ -594,6 +605,13 @@ int XRelay::BlockingRoundTrips(int connection) const
     std::lock_guard lock(state_->mutex);
     const auto found = state_->blocking.find(connection);
     return found != state_->blocking.end() ? found->second : 0;
+}
+
+int XRelay::RequestsAfterAnswers(int connection) const
+{
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->requestsAfterAnswers.find(connection);
+    return found != state_->requestsAfterAnswers.end() ? found->second : 0;
 }
 
 void XRelay::HoldServerBytes(bool held)

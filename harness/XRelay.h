@@ -68,6 +68,11 @@ public:
     // the reply reached it, so that it sent nothing more until it came. Counted for the
     // connection given, up to now.
     int BlockingRoundTrips(int connection = 0) const;
+    // The requests the client sent with a reply or an error having reached it since its
+    // previous one. For a client that sends a batch only once the answer it needs is in, and
+    // ends with a round trip of its own, these are its waits, whichever of a batch's answers
+    // it waited for (BlockingRoundTrips sees only those to the batch's last request).
+    int RequestsAfterAnswers(int connection = 0) const;
     // Connections accepted so far.
     int Connections() const;
 
