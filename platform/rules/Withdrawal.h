@@ -10,10 +10,10 @@
 class Withdrawal {
 public:
     // How the window stands, as the server has it.
-    enum class Manager { None, Normal, Iconic }; // WM_STATE: missing or withdrawn, or its state
+    enum class Manager { Withdrawn, Normal, Iconic }; // WM_STATE: missing or withdrawn, or its state
     using WindowId = unsigned long;              // 0 is no window
     struct Standing {
-        Manager manager = Manager::None;
+        Manager manager = Manager::Withdrawn;
         bool viewable = false;
         bool onRoot = true;  // a child of the root
         WindowId parent = 0; // the window it is in
@@ -49,7 +49,7 @@ public:
             return Step::Wait;
         }
         switch (now.manager) {
-        case Manager::None:
+        case Manager::Withdrawn:
             // Shown on the root without a window manager: the one that ends (or is replaced)
             // leaves it so, and the next takes it on as it stands.
             if ((now.viewable && now.onRoot) || mapAsked_) {

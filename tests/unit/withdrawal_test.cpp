@@ -26,11 +26,11 @@ using Step = Withdrawal::Step;
 // How the window stands at each look.
 constexpr Withdrawal::WindowId kHolder = 0x800001; // another client's window
 constexpr Withdrawal::WindowId kFrame = 0x400010;  // a window manager's frame
-constexpr Standing kUnmapped{Manager::None, false, true, 0, false};
-constexpr Standing kInHiddenHolder{Manager::None, false, false, kHolder, false};
-constexpr Standing kInShownHolder{Manager::None, true, false, kHolder, false};
-constexpr Standing kShownUnmanaged{Manager::None, true, true, 0, false};
-constexpr Standing kInFrameUnmanaged{Manager::None, false, false, kFrame, false};
+constexpr Standing kUnmapped{Manager::Withdrawn, false, true, 0, false};
+constexpr Standing kInHiddenHolder{Manager::Withdrawn, false, false, kHolder, false};
+constexpr Standing kInShownHolder{Manager::Withdrawn, true, false, kHolder, false};
+constexpr Standing kShownUnmanaged{Manager::Withdrawn, true, true, 0, false};
+constexpr Standing kInFrameUnmanaged{Manager::Withdrawn, false, false, kFrame, false};
 constexpr Standing kFramedNotYetShown{Manager::Normal, false, false, kFrame, false};
 constexpr Standing kManagedWindowed{Manager::Normal, true, false, kFrame, false};
 constexpr Standing kManagedFullScreen{Manager::Normal, true, false, kFrame, true};
