@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <vector>
+
+#include "platform/rules/TimerSchedule.h"
 
 // The layer's timeouts: the forms' timers and the deliveries it defers to the top of the
 // loop (activation, a close request that came during a menu). The layer keeps when each is
@@ -10,8 +10,8 @@
 // one toolkit timeout wakes when the first falls due.
 class Timeouts {
 public:
-    using Clock = std::chrono::steady_clock;
-    using Callback = void (*)(void* data);
+    using Clock = TimerSchedule::Clock;
+    using Callback = TimerSchedule::Callback;
     using Now = Clock::time_point (*)();
 
     // now: where the time comes from; the steady clock but in tests that set it themselves.
@@ -22,9 +22,7 @@ public:
 
     // Runs the callback once, seconds from now, unless removed first.
     void Add(double seconds, Callback callback, void* data);
-    // Runs the callback every period. Each run is due a period after the one before, so the
-    // period does not drift with the handlers' work; a run later than a whole period is not
-    // made up.
+    // Runs the callback every period, by the schedule's rule: no drift, no catch-up.
     void AddRepeating(double period, Callback callback, void* data);
     void Remove(Callback callback, void* data);
 
@@ -33,20 +31,10 @@ public:
     void RunDue();
 
 private:
-    struct Entry {
-        Callback callback;
-        void* data;
-        Clock::duration period; // zero: once
-        Clock::time_point due;
-        std::uint64_t id;
-    };
-
-    void Insert(Clock::duration delay, Clock::duration period, Callback callback, void* data);
     // Sets the toolkit's one timeout for the first due, or none.
     void WakeAtFirstDue();
     static void OnToolkitTimeout(void* timeouts);
 
     Now now_;
-    std::vector<Entry> entries_;
-    std::uint64_t nextId_ = 0;
+    TimerSchedule schedule_;
 };
