@@ -1,0 +1,160 @@
+#include "platform/xcb/Loop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+Loop::Clock::duration FromSeconds(double seconds)
+{
+    return std::chrono::duration_cast<Loop::Clock::duration>(
+        std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
+
+struct FreeEvent {
+    void operator()(xcb_generic_event_t* event) const { std::free(event); }
+};
+
+} // namespace
+
+void XcbLoopConnection::RoundTrip()
+{
+    // Any reply will do: it comes after the server has read every request before it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+Loop::Loop(LoopConnection& connection, Hooks hooks, System system)
+    : connection_(connection), hooks_(std::move(hooks)), system_(system)
+{
+}
+
+void Loop::AddHandler(EventHandler& handler) { handlers_.push_back(&handler); }
+
+void Loop::RemoveHandler(EventHandler& handler) { std::erase(handlers_, &handler); }
+
+void Loop::Add(double seconds, Callback callback, void* data)
+{
+    schedule_.Add(system_.now(), FromSeconds(seconds), callback, data);
+}
+
+void Loop::AddRepeating(double period, Callback callback, void* data)
+{
+    schedule_.AddRepeating(system_.now(), FromSeconds(period), callback, data);
+}
+
+void Loop::Remove(Callback callback, void* data) { schedule_.Remove(callback, data); }
+
+void Loop::Defer(Callback callback, void* data)
+{
+    // Due at once, and run by the next RunDue: none runs inside the handling of an event.
+    schedule_.Add(system_.now(), Clock::duration::zero(), callback, data);
+}
+
+void Loop::PumpEvents()
+{
+    ++counts_.pumps;
+    const Clock::time_point now = system_.now();
+    schedule_.RunDue(now);
+    const bool read = now - lastRead_ >= readInterval;
+    if (read) {
+        lastRead_ = now;
+    }
+    HandlePending(read);
+    FlushDrawn();
+    EndIfLost();
+}
+
+void Loop::RunEventLoop(const std::function<bool()>& keepRunning)
+{
+    for (;;) {
+        schedule_.RunDue(system_.now());
+        HandlePending(true);
+        FlushDrawn();
+        EndIfLost();
+        if (!keepRunning()) {
+            return;
+        }
+        // Events read while the drawing was sent (a reply waited for reads them) would not
+        // wake the wait: the descriptor has given them up already.
+        if (HandlePending(false)) {
+            continue;
+        }
+        Wait();
+    }
+}
+
+void Loop::EndProgram()
+{
+    connection_.RoundTrip();
+    system_.exit(0);
+    std::_Exit(0); // a test's exit that returned
+}
+
+bool Loop::HandlePending(bool read)
+{
+    if (read) {
+        ++counts_.reads;
+    }
+    bool any = false;
+    // Taken off the queue before it is handed on: a handler that pumps goes on with the next.
+    while (std::unique_ptr<xcb_generic_event_t, FreeEvent> event{
+               read ? connection_.ReadEvent() : connection_.QueuedEvent()}) {
+        any = true;
+        Dispatch(*event);
+    }
+    return any;
+}
+
+void Loop::Dispatch(const xcb_generic_event_t& event)
+{
+    // The handlers as the event came: one added meanwhile waits for the next event, one
+    // removed meanwhile (its window closed by a handler before it) is skipped.
+    const std::vector<EventHandler*> offered = handlers_;
+    for (EventHandler* handler : offered) {
+        if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end()) {
+            continue;
+        }
+        if (handler->Handle(event)) {
+            return;
+        }
+    }
+}
+
+void Loop::FlushDrawn()
+{
+    if (hooks_.flush) {
+        hooks_.flush();
+    }
+    connection_.Flush();
+}
+
+void Loop::EndIfLost()
+{
+    if (!connection_.Lost()) {
+        return;
+    }
+    if (hooks_.connectionLost) {
+        hooks_.connectionLost();
+    }
+    system_.exit(1);
+    std::_Exit(1); // a test's exit that returned
+}
+
+void Loop::Wait()
+{
+    pollfd descriptor{connection_.Descriptor(), POLLIN, 0};
+    timespec left{};
+    const timespec* timeout = nullptr;
+    if (const auto first = schedule_.FirstDue()) {
+        const auto wait = std::max(*first - system_.now(), Clock::duration::zero());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        left.tv_sec = static_cast<time_t>(seconds.count());
+        left.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count());
+        timeout = &left;
+    }
+    // Interrupted or woken, the next turn finds out what there is; a descriptor closed under
+    // it shows as readable and the read says the connection is lost.
+    system_.wait(&descriptor, 1, timeout, nullptr);
+}

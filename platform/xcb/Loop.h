@@ -1,0 +1,158 @@
+#pragma once
+
+// The loop: the program's one thread, on an xcb connection. It owns the wait (poll on the
+// connection's descriptor until the first timer is due, or for ever), reading the events and
+// handing each to the handlers the windows register, the timers and the deliveries deferred
+// to the top of the loop (both by platform/rules/TimerSchedule.h: no drift, no catch-up), the
+// forms' pumps, the event loop and the end.
+//
+// It waits for no reply but one: at the end, a round trip, so that what was sent has been
+// read by the server before the process goes (a socket closed with unread events may be
+// reset, and what it still carried lost). Around it, the rooms give it hooks:
+//
+//     XcbLoopConnection source(connection);
+//     Loop loop(source, {.flush = [&] { canvases.CopyChanged(); },
+//                        .connectionLost = [&] { connectionRoom.SayLost(); }});
+//     loop.AddHandler(window);           // offered every event, in turn
+//     loop.AddRepeating(0.1, &OnTick, form);
+//     loop.RunEventLoop([&] { return windows.AnyOpen(); });
+//     loop.EndProgram();
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/rules/TimerSchedule.h"
+
+// What the loop reads and waits on: the xcb connection, or a test's stand-in.
+class LoopConnection {
+public:
+    virtual int Descriptor() = 0;
+    // The next event: from what was read already, else from the descriptor without waiting;
+    // nullptr when none. The caller frees it.
+    virtual xcb_generic_event_t* ReadEvent() = 0;
+    // The next event already read from the descriptor (as a reply's wait reads them), without
+    // reading more.
+    virtual xcb_generic_event_t* QueuedEvent() = 0;
+    // Sends what is buffered.
+    virtual void Flush() = 0;
+    // Sends what is buffered and waits until the server has read it.
+    virtual void RoundTrip() = 0;
+    virtual bool Lost() = 0;
+
+protected:
+    ~LoopConnection() = default;
+};
+
+class XcbLoopConnection final : public LoopConnection {
+public:
+    explicit XcbLoopConnection(xcb_connection_t* connection) : connection_(connection) {}
+
+    int Descriptor() override { return xcb_get_file_descriptor(connection_); }
+    xcb_generic_event_t* ReadEvent() override { return xcb_poll_for_event(connection_); }
+    xcb_generic_event_t* QueuedEvent() override { return xcb_poll_for_queued_event(connection_); }
+    void Flush() override { xcb_flush(connection_); }
+    void RoundTrip() override;
+    bool Lost() override { return xcb_connection_has_error(connection_) != 0; }
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// Offered each event the loop reads.
+class EventHandler {
+public:
+    // Whether it took the event: those after it are not offered it.
+    virtual bool Handle(const xcb_generic_event_t& event) = 0;
+
+protected:
+    ~EventHandler() = default;
+};
+
+// Where the time comes from and how the loop waits: the steady clock and ppoll but in
+// tests that drive both.
+struct LoopSystem {
+    TimerSchedule::Clock::time_point (*now)() = &TimerSchedule::Clock::now;
+    int (*wait)(pollfd* descriptors, nfds_t count, const timespec* timeout,
+                const sigset_t* mask) = &::ppoll;
+    // Ends the process at once: no destructor has anything left to say to the server.
+    void (*exit)(int status) = &::_exit;
+};
+struct LoopHooks {
+    // Copies what was drawn to the windows; the loop sends it afterwards.
+    std::function<void()> flush = {};
+    // Says the connection is lost, once, before the loop ends the program with status 1.
+    std::function<void()> connectionLost = {};
+};
+
+class Loop {
+public:
+    using Clock = TimerSchedule::Clock;
+    using Callback = TimerSchedule::Callback;
+
+    using System = LoopSystem;
+    using Hooks = LoopHooks;
+
+    // A pump reads the descriptor at most this often; between, it takes only the events
+    // already read. A loop that pumps after each dot pays one read a dot otherwise.
+    static constexpr std::chrono::milliseconds readInterval{1};
+
+    Loop(LoopConnection& connection, Hooks hooks, System system = {});
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    // Offered every event from now on, after those added before it, until removed; a handler
+    // removed while an event is being handed round is not offered it.
+    void AddHandler(EventHandler& handler);
+    void RemoveHandler(EventHandler& handler);
+
+    // Timers: once, seconds from now; or every period (see TimerSchedule). Removed by the same
+    // callback and data.
+    void Add(double seconds, Callback callback, void* data);
+    void AddRepeating(double period, Callback callback, void* data);
+    void Remove(Callback callback, void* data);
+    // Runs the callback from the top of the next pump or turn of the loop, never from inside
+    // the handling of an event: a form's handler may pump events in a long loop of its own.
+    void Defer(Callback callback, void* data);
+
+    // Runs the timers due, hands on every pending event (a handler may pump again, inside),
+    // copies what was drawn and sends it.
+    void PumpEvents();
+    // Turns until keepRunning says no (checked before each wait): no window is open.
+    void RunEventLoop(const std::function<bool()>& keepRunning);
+    // What was sent reaches the server, then the process ends with status 0, from wherever
+    // it is called.
+    [[noreturn]] void EndProgram();
+
+    // Pumps, and those that read the descriptor: the economy of a loop that pumps per dot.
+    struct Counts {
+        std::uint64_t pumps = 0;
+        std::uint64_t reads = 0;
+    };
+    Counts Counted() const { return counts_; }
+
+private:
+    // Hands on every event read so far, reading the descriptor too where `read`; whether any.
+    bool HandlePending(bool read);
+    void Dispatch(const xcb_generic_event_t& event);
+    // Copies and sends what was drawn.
+    void FlushDrawn();
+    void EndIfLost();
+    // Waits until the descriptor has something or the first timer is due.
+    void Wait();
+
+    LoopConnection& connection_;
+    Hooks hooks_;
+    System system_;
+    TimerSchedule schedule_;
+    std::vector<EventHandler*> handlers_;
+    Clock::time_point lastRead_{};
+    Counts counts_;
+};
