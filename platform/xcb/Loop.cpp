@@ -93,13 +93,25 @@ void Loop::EndProgram()
 
 bool Loop::HandlePending(bool read)
 {
+    // What was read already, then at most one read's worth more: a client that floods the
+    // connection cannot keep a turn from ending, nor the timers from their turn.
+    bool any = HandleQueued();
     if (read) {
         ++counts_.reads;
+        if (std::unique_ptr<xcb_generic_event_t, FreeEvent> event{connection_.ReadEvent()}) {
+            Dispatch(*event);
+            HandleQueued();
+            any = true;
+        }
     }
+    return any;
+}
+
+bool Loop::HandleQueued()
+{
     bool any = false;
     // Taken off the queue before it is handed on: a handler that pumps goes on with the next.
-    while (std::unique_ptr<xcb_generic_event_t, FreeEvent> event{
-               read ? connection_.ReadEvent() : connection_.QueuedEvent()}) {
+    while (std::unique_ptr<xcb_generic_event_t, FreeEvent> event{connection_.QueuedEvent()}) {
         any = true;
         Dispatch(*event);
     }

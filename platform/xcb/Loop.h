@@ -139,8 +139,10 @@ public:
     Counts Counted() const { return counts_; }
 
 private:
-    // Hands on every event read so far, reading the descriptor too where `read`; whether any.
+    // Hands on every event read so far and, where `read`, those of one read of the
+    // descriptor; whether any.
     bool HandlePending(bool read);
+    bool HandleQueued();
     void Dispatch(const xcb_generic_event_t& event);
     // Copies and sends what was drawn.
     void FlushDrawn();

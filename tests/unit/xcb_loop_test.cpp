@@ -54,14 +54,14 @@ public:
         if (xcb_generic_event_t* event = QueuedEvent()) {
             return event;
         }
+        // One read takes all that has arrived.
         ++socketReads;
-        if (lost || socket.empty() || start + socket.front().at > now) {
-            lost = lost || (lostAt && start + *lostAt <= now);
-            return nullptr;
+        lost = lost || (lostAt && start + *lostAt <= now);
+        while (!lost && !socket.empty() && start + socket.front().at <= now) {
+            queued.push_back(socket.front().event);
+            socket.pop_front();
         }
-        const int number = socket.front().event;
-        socket.pop_front();
-        return Make(number);
+        return QueuedEvent();
     }
     xcb_generic_event_t* QueuedEvent() override
     {
@@ -221,6 +221,29 @@ TEST_F(XcbLoop, TimersInterleaveWithEventsAndKeepTheirSchedule)
                                              "event 2 at 250", "event 3 at 260", "tick at 490",
                                              "event 4 at 520", "tick at 590", "tick at 690"}));
     EXPECT_EQ(lostSaid, 0);
+}
+
+// Another client floods the connection, each event costing the program a millisecond: the
+// timers keep their schedule between them, as one read of the descriptor ends a turn.
+TEST_F(XcbLoop, TimersKeepTheirScheduleUnderAFlood)
+{
+    loop.AddRepeating(0.01, &XcbLoop::Tick, this);
+    connection.socket = {{0ms, 1}};
+    recorder.onEvent = [this](int event) {
+        now += 1ms;
+        if (event < 60) {
+            connection.socket.push_back({std::chrono::duration_cast<milliseconds>(now - start),
+                                         event + 1});
+        }
+    };
+    RunUntil(61ms);
+    std::vector<std::string> ticks;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(ticks),
+                 [](const std::string& line) { return line.starts_with("tick"); });
+    EXPECT_EQ(ticks, (std::vector<std::string>{"tick at 10", "tick at 20", "tick at 30",
+                                               "tick at 40", "tick at 50", "tick at 60"}));
+    EXPECT_EQ(log.back(), "tick at 60");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "event 60 at 59"), 1);
 }
 
 TEST_F(XcbLoop, DeferredDeliveryRunsAfterTheHandlingThatAskedIt)
