@@ -24,6 +24,50 @@ void XcbLoopConnection::RoundTrip()
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+ConnectionEvents::ConnectionEvents(Connection& connection) : connection_(connection)
+{
+    while (xcb_generic_event_t* event = connection_.PollForEvent()) {
+        earlier_.push_back(event);
+    }
+}
+
+ConnectionEvents::~ConnectionEvents()
+{
+    for (xcb_generic_event_t* event : earlier_) {
+        std::free(event);
+    }
+}
+
+xcb_generic_event_t* ConnectionEvents::ReadEvent()
+{
+    if (xcb_generic_event_t* event = QueuedEvent()) {
+        return event;
+    }
+    return connection_.PollForEvent();
+}
+
+xcb_generic_event_t* ConnectionEvents::QueuedEvent()
+{
+    if (!earlier_.empty()) {
+        xcb_generic_event_t* event = earlier_.front();
+        earlier_.pop_front();
+        return event;
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        if (event->response_type != 0) {
+            return event;
+        }
+        connection_.Report(*reinterpret_cast<const xcb_generic_error_t*>(event));
+        std::free(event);
+    }
+    return nullptr;
+}
+
+void ConnectionEvents::RoundTrip()
+{
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 Loop::Loop(LoopConnection& connection, Hooks hooks, System system)
     : connection_(connection), hooks_(std::move(hooks)), system_(system)
 {

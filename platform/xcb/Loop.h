@@ -10,9 +10,10 @@
 // read by the server before the process goes (a socket closed with unread events may be
 // reset, and what it still carried lost). Around it, the rooms give it hooks:
 //
-//     XcbLoopConnection source(connection);
-//     Loop loop(source, {.flush = [&] { canvases.CopyChanged(); },
-//                        .connectionLost = [&] { connectionRoom.SayLost(); }});
+//     connection.Start();
+//     ConnectionEvents events(connection);
+//     Loop loop(events, {.flush = [&] { canvasFlush.Flush(); },
+//                        .connectionLost = [&] { events.SayLost(); }});
 //     loop.AddHandler(window);           // offered every event, in turn
 //     loop.AddRepeating(0.1, &OnTick, form);
 //     loop.RunEventLoop([&] { return windows.AnyOpen(); });
@@ -26,10 +27,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
 #include "platform/rules/TimerSchedule.h"
+#include "platform/xcb/Connection.h"
 
 // What the loop reads and waits on: the xcb connection, or a test's stand-in.
 class LoopConnection {
@@ -64,6 +67,31 @@ public:
 
 private:
     xcb_connection_t* connection_;
+};
+
+// The layer's connection as the loop reads it, once its start is done: the events the start
+// kept come first, every error is said by the connection and handed to no one, and a lost
+// connection is said by the connection, which ends the program.
+class ConnectionEvents final : public LoopConnection {
+public:
+    explicit ConnectionEvents(Connection& connection);
+    ~ConnectionEvents();
+    ConnectionEvents(const ConnectionEvents&) = delete;
+    ConnectionEvents& operator=(const ConnectionEvents&) = delete;
+
+    int Descriptor() override { return xcb_get_file_descriptor(connection_); }
+    xcb_generic_event_t* ReadEvent() override;
+    xcb_generic_event_t* QueuedEvent() override;
+    void Flush() override { xcb_flush(connection_); }
+    void RoundTrip() override;
+    bool Lost() override { return xcb_connection_has_error(connection_) != 0; }
+    // The hook for Loop's connectionLost: the connection's own line, and its end.
+    void SayLost() { connection_.EndIfLost(); }
+
+private:
+    Connection& connection_;
+    // Taken from the connection as this was made, so that none read later goes before them.
+    std::deque<xcb_generic_event_t*> earlier_;
 };
 
 // Offered each event the loop reads.

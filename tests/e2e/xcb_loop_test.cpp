@@ -111,6 +111,13 @@ public:
         xcb_flush(connection_);
     }
 
+    // Returns once the server has handled what was sent: the messages are on their way.
+    void Sync()
+    {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
 private:
     xcb_connection_t* connection_;
     xcb_window_t to_;
@@ -261,3 +268,84 @@ TEST_F(XcbLoopOnServer, ServerKilledUnderTheLoopEndsItWithStatusOne)
 }
 
 } // namespace
+
+namespace {
+
+// The loop on the layer's connection: its window made before the start, so that messages
+// can come while the start waits.
+struct LoopOnLayerConnection final : EventHandler {
+    explicit LoopOnLayerConnection(const std::string& display)
+        : connection("zorv-loop-test", display.c_str())
+    {
+        window = xcb_generate_id(connection);
+        xcb_create_window(connection, 0, window, connection.Root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_flush(connection);
+    }
+
+    bool Handle(const xcb_generic_event_t& event) override
+    {
+        if ((event.response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            if (message.window == window) {
+                numbers.push_back(static_cast<int>(message.data.data32[0]));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Connection connection;
+    xcb_window_t window = 0;
+    std::vector<int> numbers;
+};
+
+} // namespace
+
+// Messages that came during the start (kept by the connection), while other replies were
+// waited for (in xcb's queue) and after (on the descriptor) reach the handlers in the order
+// they were sent.
+TEST_F(XcbLoopOnServer, MessagesFromBeforeTheLoopComeInTheirOrder)
+{
+    LoopOnLayerConnection on(display.Name());
+    Sender sender(display.Name(), on.window);
+    sender.Send(1);
+    sender.Send(2);
+    sender.Sync();
+    on.connection.Start();
+    sender.Send(3);
+    sender.Sync();
+    std::free(xcb_get_input_focus_reply(on.connection, xcb_get_input_focus(on.connection),
+                                        nullptr));
+    sender.Send(4);
+    sender.Sync();
+    ConnectionEvents events(on.connection);
+    Loop loop(events, {.connectionLost = [&] { events.SayLost(); }});
+    loop.AddHandler(on);
+    sender.Send(5);
+    bool hung = false;
+    loop.Add(hangGuardSeconds, [](void* hung) { *static_cast<bool*>(hung) = true; }, &hung);
+    loop.RunEventLoop([&] { return on.numbers.size() < 5 && !hung; });
+    EXPECT_EQ(on.numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// On the layer's connection the loss is the connection's to say: its one line, status 1.
+TEST_F(XcbLoopOnServer, ServerKilledUnderTheLayersConnectionIsSaidByIt)
+{
+    const std::string name = display.Name();
+    static pid_t server = 0;
+    server = display.ServerProcess().Pid();
+    EXPECT_EXIT(
+        {
+            LoopOnLayerConnection on(name);
+            on.connection.Start();
+            ConnectionEvents events(on.connection);
+            Loop loop(events, {.connectionLost = [&] { events.SayLost(); }});
+            loop.Add(0.01, [](void*) { kill(server, SIGKILL); }, nullptr);
+            loop.Add(hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
+            loop.RunEventLoop([] { return true; });
+            _exit(4);
+        },
+        testing::ExitedWithCode(1), "^zorv-loop-test: lost the connection to display " + name + "\n$");
+    display.KillServer(); // reaps it
+}
