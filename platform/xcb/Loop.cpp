@@ -18,12 +18,6 @@ struct FreeEvent {
 
 } // namespace
 
-void XcbLoopConnection::RoundTrip()
-{
-    // Any reply will do: it comes after the server has read every request before it.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-}
-
 ConnectionEvents::ConnectionEvents(Connection& connection) : connection_(connection)
 {
     while (xcb_generic_event_t* event = connection_.PollForEvent()) {

@@ -6,9 +6,16 @@
 // to the top of the loop (both by platform/rules/TimerSchedule.h: no drift, no catch-up), the
 // forms' pumps, the event loop and the end.
 //
+// A turn: the timers due, the events read so far and those of at most one read of the
+// descriptor (so a client flooding the connection cannot starve the timers), the flush, then
+// the wait. A pump is a turn without the wait that reads the descriptor at most once a
+// millisecond: a loop pumping after each dot pays no read per dot (Counted() shows it).
+//
 // It waits for no reply but one: at the end, a round trip, so that what was sent has been
 // read by the server before the process goes (a socket closed with unread events may be
-// reset, and what it still carried lost). Around it, the rooms give it hooks:
+// reset, and what it still carried lost). The flush hook may wait (the canvas's pacing): the
+// events read meanwhile are handed on before the loop waits again. Around it, the rooms give
+// it hooks:
 //
 //     connection.Start();
 //     ConnectionEvents events(connection);
@@ -52,21 +59,6 @@ public:
 
 protected:
     ~LoopConnection() = default;
-};
-
-class XcbLoopConnection final : public LoopConnection {
-public:
-    explicit XcbLoopConnection(xcb_connection_t* connection) : connection_(connection) {}
-
-    int Descriptor() override { return xcb_get_file_descriptor(connection_); }
-    xcb_generic_event_t* ReadEvent() override { return xcb_poll_for_event(connection_); }
-    xcb_generic_event_t* QueuedEvent() override { return xcb_poll_for_queued_event(connection_); }
-    void Flush() override { xcb_flush(connection_); }
-    void RoundTrip() override;
-    bool Lost() override { return xcb_connection_has_error(connection_) != 0; }
-
-private:
-    xcb_connection_t* connection_;
 };
 
 // The layer's connection as the loop reads it, once its start is done: the events the start

@@ -50,6 +50,26 @@ xcb_atom_t Intern(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
+// A bare xcb connection as the loop reads it, without the layer's connection and its start.
+class BareConnection final : public LoopConnection {
+public:
+    explicit BareConnection(xcb_connection_t* connection) : connection_(connection) {}
+
+    int Descriptor() override { return xcb_get_file_descriptor(connection_); }
+    xcb_generic_event_t* ReadEvent() override { return xcb_poll_for_event(connection_); }
+    xcb_generic_event_t* QueuedEvent() override { return xcb_poll_for_queued_event(connection_); }
+    void Flush() override { xcb_flush(connection_); }
+    void RoundTrip() override
+    {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    bool Lost() override { return xcb_connection_has_error(connection_) != 0; }
+
+private:
+    xcb_connection_t* connection_;
+};
+
 // The loop on a connection of its own, with a window that the other connection's messages go
 // to (sent with no event mask, they reach the window's creator alone).
 class LoopOnServer final : public EventHandler {
@@ -83,7 +103,7 @@ public:
 
 private:
     xcb_connection_t* connection_;
-    XcbLoopConnection source_;
+    BareConnection source_;
 
 public:
     Loop loop;
