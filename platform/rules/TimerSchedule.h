@@ -22,8 +22,7 @@ public:
     // Due every period. Each run is due a period after the one before, so the schedule does
     // not drift with the handlers' work; runs missed by more than a whole period are dropped,
     // not made up in a burst, and the next is a period after the late one.
-    void AddRepeating(Clock::time_point now, Clock::duration period, Callback callback,
-                      void* data)
+    void AddRepeating(Clock::time_point now, Clock::duration period, Callback callback, void* data)
     {
         Insert(now, period, period, callback, data);
     }

@@ -187,7 +187,7 @@ void Loop::EndIfLost()
     if (hooks_.connectionLost) {
         hooks_.connectionLost();
     }
-    system_.exit(1);
+    system_.exitLost(1);
     std::_Exit(1); // a test's exit that returned
 }
 

@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -102,8 +103,12 @@ struct LoopSystem {
     TimerSchedule::Clock::time_point (*now)() = &TimerSchedule::Clock::now;
     int (*wait)(pollfd* descriptors, nfds_t count, const timespec* timeout,
                 const sigset_t* mask) = &::ppoll;
-    // Ends the process at once: no destructor has anything left to say to the server.
-    void (*exit)(int status) = &::_exit;
+    // Ends the process at the end: what the process keeps for its exit (standard output, what
+    // it says at exit) goes out as it does.
+    void (*exit)(int status) = &std::exit;
+    // Ends it once the connection is lost: at once, with nothing more said to a server that
+    // is gone.
+    void (*exitLost)(int status) = &::_exit;
 };
 struct LoopHooks {
     // Copies what was drawn to the windows; the loop sends it afterwards.

@@ -237,24 +237,25 @@ TEST_F(XcbLoopOnServer, EndFromANestedPumpSendsWhatWasAskedFirst)
                 }
                 const std::uint32_t value = 1;
                 xcb_change_property(on.Connection(), XCB_PROP_MODE_REPLACE,
-                                    FirstScreen(on.Connection()).root, ended, XCB_ATOM_CARDINAL,
-                                    32, 1, &value);
+                                    FirstScreen(on.Connection()).root, ended, XCB_ATOM_CARDINAL, 32,
+                                    1, &value);
                 on.loop.EndProgram();
             };
             sender.Send(1);
             sender.Send(2);
-            on.loop.Add(hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
+            on.loop.Add(
+                hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
             on.loop.RunEventLoop([] { return true; });
             _exit(4);
         },
         testing::ExitedWithCode(0), "");
 
     xcb_connection_t* reader = Connect(name);
-    auto* property = xcb_get_property_reply(
-        reader,
-        xcb_get_property(reader, 0, FirstScreen(reader).root, Intern(reader, "ZORV_LOOP_ENDED"),
-                         XCB_ATOM_CARDINAL, 0, 1),
-        nullptr);
+    auto* property = xcb_get_property_reply(reader,
+                                            xcb_get_property(reader, 0, FirstScreen(reader).root,
+                                                             Intern(reader, "ZORV_LOOP_ENDED"),
+                                                             XCB_ATOM_CARDINAL, 0, 1),
+                                            nullptr);
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(xcb_get_property_value_length(property), 4);
     std::free(property);
@@ -272,14 +273,15 @@ TEST_F(XcbLoopOnServer, ServerKilledUnderTheLoopEndsItWithStatusOne)
         {
             static int said = 0;
             LoopOnServer on(name, {.connectionLost = [] {
-                                       const std::string line =
-                                           "loop: lost the server (" + std::to_string(++said) +
-                                           ")\n";
-                                       [[maybe_unused]] const ssize_t written =
-                                           write(STDERR_FILENO, line.data(), line.size());
-                                   }});
-            on.loop.Add(0.01, [](void*) { kill(server, SIGKILL); }, nullptr);
-            on.loop.Add(hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
+                                const std::string line =
+                                    "loop: lost the server (" + std::to_string(++said) + ")\n";
+                                [[maybe_unused]] const ssize_t written =
+                                    write(STDERR_FILENO, line.data(), line.size());
+                            }});
+            on.loop.Add(
+                0.01, [](void*) { kill(server, SIGKILL); }, nullptr);
+            on.loop.Add(
+                hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
             on.loop.RunEventLoop([] { return true; });
             _exit(4);
         },
@@ -335,8 +337,8 @@ TEST_F(XcbLoopOnServer, MessagesFromBeforeTheLoopComeInTheirOrder)
     on.connection.Start();
     sender.Send(3);
     sender.Sync();
-    std::free(xcb_get_input_focus_reply(on.connection, xcb_get_input_focus(on.connection),
-                                        nullptr));
+    std::free(
+        xcb_get_input_focus_reply(on.connection, xcb_get_input_focus(on.connection), nullptr));
     sender.Send(4);
     sender.Sync();
     ConnectionEvents events(on.connection);
@@ -344,7 +346,8 @@ TEST_F(XcbLoopOnServer, MessagesFromBeforeTheLoopComeInTheirOrder)
     loop.AddHandler(on);
     sender.Send(5);
     bool hung = false;
-    loop.Add(hangGuardSeconds, [](void* hung) { *static_cast<bool*>(hung) = true; }, &hung);
+    loop.Add(
+        hangGuardSeconds, [](void* hung) { *static_cast<bool*>(hung) = true; }, &hung);
     loop.RunEventLoop([&] { return on.numbers.size() < 5 && !hung; });
     EXPECT_EQ(on.numbers, (std::vector<int>{1, 2, 3, 4, 5}));
 }
@@ -361,11 +364,14 @@ TEST_F(XcbLoopOnServer, ServerKilledUnderTheLayersConnectionIsSaidByIt)
             on.connection.Start();
             ConnectionEvents events(on.connection);
             Loop loop(events, {.connectionLost = [&] { events.SayLost(); }});
-            loop.Add(0.01, [](void*) { kill(server, SIGKILL); }, nullptr);
-            loop.Add(hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
+            loop.Add(
+                0.01, [](void*) { kill(server, SIGKILL); }, nullptr);
+            loop.Add(
+                hangGuardSeconds, [](void*) { _exit(3); }, nullptr);
             loop.RunEventLoop([] { return true; });
             _exit(4);
         },
-        testing::ExitedWithCode(1), "^zorv-loop-test: lost the connection to display " + name + "\n$");
+        testing::ExitedWithCode(1),
+        "^zorv-loop-test: lost the connection to display " + name + "\n$");
     display.KillServer(); // reaps it
 }

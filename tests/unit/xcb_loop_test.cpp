@@ -31,6 +31,8 @@ struct Ended {
 };
 
 [[noreturn]] void ThrowEnded(int status) { throw Ended{status}; }
+// Told apart from the end's: a lost connection ends at once, through its own exit.
+[[noreturn]] void ThrowLost(int status) { throw Ended{100 + status}; }
 
 constexpr int descriptor = 7;
 
@@ -42,8 +44,8 @@ public:
         int event;
     };
 
-    std::deque<Arrival> socket;   // sent by the server, read once due
-    std::deque<int> queued;       // read already, as a reply's wait reads them
+    std::deque<Arrival> socket; // sent by the server, read once due
+    std::deque<int> queued;     // read already, as a reply's wait reads them
     std::optional<milliseconds> lostAt;
     std::vector<std::string>* log = nullptr;
     int socketReads = 0;
@@ -88,10 +90,9 @@ public:
         EXPECT_EQ(descriptors[0].fd, descriptor);
         EXPECT_TRUE(descriptors[0].events & POLLIN);
         const bool timed = timeout != nullptr;
-        const Clock::time_point until =
-            timed ? now + std::chrono::seconds(timeout->tv_sec) +
-                        std::chrono::nanoseconds(timeout->tv_nsec)
-                  : Clock::time_point::max();
+        const Clock::time_point until = timed ? now + std::chrono::seconds(timeout->tv_sec) +
+                                                    std::chrono::nanoseconds(timeout->tv_nsec)
+                                              : Clock::time_point::max();
         Clock::time_point wakes = Clock::time_point::max();
         if (!socket.empty()) {
             wakes = std::max(now, start + socket.front().at);
@@ -115,7 +116,8 @@ public:
 private:
     static xcb_generic_event_t* Make(int number)
     {
-        auto* event = static_cast<xcb_generic_event_t*>(std::calloc(1, sizeof(xcb_generic_event_t)));
+        auto* event =
+            static_cast<xcb_generic_event_t*>(std::calloc(1, sizeof(xcb_generic_event_t)));
         event->response_type = XCB_CLIENT_MESSAGE;
         event->sequence = static_cast<std::uint16_t>(number);
         return event;
@@ -201,7 +203,7 @@ protected:
     int lostSaid = 0;
     Loop loop{connection,
               {.flush = [this] { ++flushes; }, .connectionLost = [this] { ++lostSaid; }},
-              {.now = &FakeNow, .wait = &FakeWait, .exit = &ThrowEnded}};
+              {.now = &FakeNow, .wait = &FakeWait, .exit = &ThrowEnded, .exitLost = &ThrowLost}};
     Recorder recorder{log};
 };
 
@@ -232,8 +234,8 @@ TEST_F(XcbLoop, TimersKeepTheirScheduleUnderAFlood)
     recorder.onEvent = [this](int event) {
         now += 1ms;
         if (event < 60) {
-            connection.socket.push_back({std::chrono::duration_cast<milliseconds>(now - start),
-                                         event + 1});
+            connection.socket.push_back(
+                {std::chrono::duration_cast<milliseconds>(now - start), event + 1});
         }
     };
     RunUntil(61ms);
@@ -264,15 +266,16 @@ TEST_F(XcbLoop, DeferredDeliveryRunsAfterTheHandlingThatAskedIt)
 TEST_F(XcbLoop, EventsReadWhileFlushingAreHandledBeforeTheWait)
 {
     bool readOne = false;
-    Loop flushing{connection,
-                  {.flush =
-                       [&] {
-                           if (now >= start + 10ms && !readOne) {
-                               readOne = true;
-                               connection.queued.push_back(2);
-                           }
-                       }},
-                  {.now = &FakeNow, .wait = &FakeWait, .exit = &ThrowEnded}};
+    Loop flushing{
+        connection,
+        {.flush =
+             [&] {
+                 if (now >= start + 10ms && !readOne) {
+                     readOne = true;
+                     connection.queued.push_back(2);
+                 }
+             }},
+        {.now = &FakeNow, .wait = &FakeWait, .exit = &ThrowEnded, .exitLost = &ThrowLost}};
     flushing.AddHandler(recorder);
     flushing.Add(0.1, &XcbLoop::Nothing, nullptr);
     connection.socket = {{10ms, 1}};
@@ -353,7 +356,7 @@ TEST_F(XcbLoop, ConnectionLostWhileWaitingIsSaidOnceAndEndsWithStatusOne)
     loop.AddRepeating(0.1, &XcbLoop::Tick, this);
     connection.socket = {{20ms, 1}};
     connection.lostAt = 150ms;
-    EXPECT_EQ(RunUntil(1000ms), 1);
+    EXPECT_EQ(RunUntil(1000ms), 101);
     EXPECT_EQ(lostSaid, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"event 1 at 20", "tick at 100"}));
 }
