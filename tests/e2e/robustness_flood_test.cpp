@@ -62,6 +62,12 @@ void WaitUntilInFrontFor(const WindowInspector& windows, XWindow window, Duratio
         "the About dialog to stay in front", kDrain);
 }
 
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
 // Whether the picture in `area` changes within the default timeout.
 void ExpectStillDrawing(const ScreenReader& screen, const Rect& area, const std::string& what)
 {
@@ -143,6 +149,16 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayFlood,
 // zorv1 land inside "Cr&ystal"'s pumps.
 class MenuFlood : public E2eTest, public ::testing::WithParamInterface<Program> {
 protected:
+    // Where the flood presses the mouse: in the drawing area within the smallest size the
+    // window is given, low enough below the menu bar that a click aimed at the maximized
+    // window (whose client area starts 21 pixels higher) still lands below it once restored.
+    static Rect ClickArea(const Rect& client) { return {client.x + 20, client.y + 55, 240, 140}; }
+
+    // Where the pointer goes to mark the end of what was sent: on the drawing area at every
+    // place the window is given, left of every click and drag; off the desktop, where a press
+    // the window manager still holds back would open its menu.
+    static constexpr Point kMarker{5, 235};
+
     // The Color menu, which both programs share: one of its sixteen items by the keyboard.
     static int ChooseColour(Flood& flood, int i)
     {
@@ -157,8 +173,8 @@ protected:
     // One burst of the program's own commands; returns the presses and clicks it sent.
     int Burst(Flood& flood, int i, const Rect& client)
     {
-        // Within the smallest size the window is given, below the menu bar.
-        const Point inside{client.x + 20 + (i * 53) % 240, client.y + 40 + (i * 31) % 140};
+        const Rect area = ClickArea(client);
+        const Point inside{area.x + (i * 53) % area.width, area.y + (i * 31) % area.height};
         if (std::string(GetParam().name) == "zorv2") {
             switch (i % 6) {
             case 0: // a painting drag with one of the three buttons
@@ -233,15 +249,20 @@ TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
     FloodReport report;
     const auto start = std::chrono::steady_clock::now();
     const Size sizes[] = {{500, 400}, {300, 200}, {800, 600}};
+    const Point kCorner{0, 40}; // the client area's, below the frame's title bar
     const int fullWidth = windows.Geometry(main).width;
     int resizes = 0;
     for (int i = 0; report.inputs < kInputs; ++i) {
         const Rect client = windows.Geometry(main);
         report.inputs += Burst(flood, i, client);
         if (i % 40 == 39) {
-            // The window manager resizes while commands are still on their way.
+            // The window manager resizes while commands are still on their way. Its
+            // click-to-focus grab holds the pointer's events back, one click at a time, so
+            // clicks aimed at the window as it was still land after the resize: the window's
+            // top-left corner stays put, and they find its drawing area at every size, never the
+            // desktop, whose menu would take the keys that follow. There they are also far from
+            // the About dialog in the screen's centre, whose frame would take them for its own.
             flood.Flush();
-            // The next clicks go where the window is now: none lands on its frame or the desktop.
             if (resizes % 4 == 3) {
                 windows.RequestMaximized(main, true);
                 windows.WaitUntil(
@@ -250,12 +271,21 @@ TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
             } else {
                 const Size size = sizes[resizes % 4];
                 windows.RequestMaximized(main, false);
-                windows.RequestSize(main, size);
+                windows.RequestGeometry(main, {kCorner.x, kCorner.y, size.width, size.height});
                 windows.WaitUntil(
-                    main, [&](const Rect& r) { return r.Dimensions() == size; },
-                    "the window resized");
+                    main,
+                    [&](const Rect& r) {
+                        return r.x == kCorner.x && r.y == kCorner.y && r.Dimensions() == size;
+                    },
+                    "the window resized in the top-left corner");
             }
             ++resizes;
+            const Rect clicked = ClickArea(windows.Geometry(main));
+            for (XWindow about : windows.VisibleTopLevels("About")) {
+                const Rect frame = windows.FrameGeometry(about);
+                ASSERT_FALSE(Overlap(frame, clicked))
+                    << "the About dialog's frame " << frame << " lies over the clicks' " << clicked;
+            }
             flood.Sync();
             ASSERT_TRUE(app.Running())
                 << "after " << report.inputs << " inputs: " << app.Ended()->Describe() << "\n"
@@ -269,7 +299,7 @@ TEST_P(MenuFlood, SurvivesCommandsInsideItsPumpsAndResizesInTheMiddle)
     flood.Sync();
     report.took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    flood.WaitUntilDelivered({Desktop().Width() - 3, Desktop().Height() - 3}, kDrain);
+    flood.WaitUntilDelivered(kMarker, kDrain);
     report.delivered = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::cout << "[ robustness ] " << program.name << ": " << report << ", " << resizes
