@@ -482,6 +482,33 @@ TEST(XcbKeys, TheStartWaitsForNoReplyAndTheKeymapForFew)
     EXPECT_EQ(WaitsSoFar(relay), 2 + 2 + 1 + 1);
 }
 
+// Without the extension the second group is the core keymap's mode switch, which the server
+// holds for a core client while another group is locked.
+TEST(XcbKeys, UntrustedAGroupSwitchedWhileRunningIsFollowed)
+{
+    VirtualDisplay display({.windowManager = false, .cookies = true});
+    SetLayout(display, "us,ru", display.Authority());
+    KeyWindow window(display.Name(), display.UntrustedAuthority());
+    window.ShowFocusedBy(display);
+    KeyStrokes keys(display);
+
+    keys.Tap(kAC01);
+    KeyInput key = window.NextPress();
+    EXPECT_EQ(key.keysym, XKB_KEY_a);
+    EXPECT_EQ(key.group, 0u);
+
+    ASSERT_TRUE(XkbLockGroup(display.Connection(), XkbUseCoreKbd, 1));
+    display.Sync();
+    keys.Tap(kAC01, {kShift});
+    window.NextPress(); // Shift's own
+    key = window.NextPress();
+    EXPECT_EQ(key.keysym, XKB_KEY_Cyrillic_EF);
+    EXPECT_EQ(key.text, "\u0424");
+    EXPECT_EQ(key.group, 1u);
+    EXPECT_EQ(key.latin, 'a');
+    EXPECT_EQ(key.modifiers, ShiftKey);
+}
+
 // The cookie of authority file `from`, in a new file for display `name` (a relay's: a client
 // looks its cookie up by the display's number).
 std::string CookieFor(const std::string& from, const std::string& name)
