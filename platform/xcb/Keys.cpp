@@ -8,8 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "common/window/Platform.h"
+#include "platform/rules/CoreKeysyms.h"
 #include "platform/rules/KeyCodes.h"
 #include "platform/rules/KeyRepeat.h"
 
@@ -38,6 +41,28 @@ struct Keyboard::Context {
     // Set from each key's own event: the modifiers and group as it was pressed.
     xkb_state* keyState = nullptr;
 
+    // The core keymap: each keycode's row of keysyms from the first, and what the modifier
+    // bits mean to the protocol's rules.
+    std::vector<xcb_keysym_t> coreKeysyms;
+    unsigned keysymsPerKeycode = 0;
+    unsigned firstKeycode = 0;
+    std::uint16_t modeSwitchMask = 0;
+    std::uint16_t numLockMask = 0;
+    std::uint16_t altMask = 0;
+    bool lockIsCaps = false;
+    bool lockIsShift = false;
+    bool coreKeymapRead = false;
+
+    std::span<const xcb_keysym_t> CoreRow(unsigned keycode) const
+    {
+        if (keysymsPerKeycode == 0 || keycode < firstKeycode ||
+            (keycode - firstKeycode + 1) * keysymsPerKeycode > coreKeysyms.size()) {
+            return {};
+        }
+        return {coreKeysyms.data() + (keycode - firstKeycode) * keysymsPerKeycode,
+                keysymsPerKeycode};
+    }
+
     ~Context()
     {
         xkb_state_unref(keyState);
@@ -51,11 +76,32 @@ void PrefetchKeyboardExtension(xcb_connection_t* connection)
     xcb_prefetch_extension_data(connection, &xcb_xkb_id);
 }
 
+namespace {
+
+struct CoreKeymapQuery {
+    unsigned int keysyms;
+    unsigned int modifiers;
+};
+
+CoreKeymapQuery AskCoreKeymap(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const auto count =
+        static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    return {xcb_get_keyboard_mapping(connection, setup->min_keycode, count).sequence,
+            xcb_get_modifier_mapping(connection).sequence};
+}
+
+} // namespace
+
 KeyboardQuery AskKeyboard(xcb_connection_t* connection)
 {
     KeyboardQuery query;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xkb_id);
     if (extension == nullptr || !extension->present) {
+        const CoreKeymapQuery core = AskCoreKeymap(connection);
+        query.coreKeysyms = core.keysyms;
+        query.coreModifiers = core.modifiers;
         return query;
     }
     query.present = true;
@@ -144,6 +190,16 @@ bool Keyboard::RepeatsComeWithReleases()
 
 bool Keyboard::TakeEvent(const xcb_generic_event_t& event)
 {
+    if ((event.response_type & 0x7F) == XCB_MAPPING_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        if (!CoreKeymapInUse()) {
+            return false;
+        }
+        if (notify.request != XCB_MAPPING_POINTER) {
+            coreKeymapStale_ = true;
+        }
+        return true;
+    }
     if (!query_.present || (event.response_type & 0x7F) != query_.firstEvent) {
         return false;
     }
@@ -223,8 +279,126 @@ char Keyboard::LatinLetterOf(xkb_keycode_t key) const
     return name != nullptr ? LatinLetterAtKey(name) : 0;
 }
 
+bool Keyboard::CoreKeymapInUse()
+{
+    TakeStartReplies();
+    return !usable_;
+}
+
+bool Keyboard::LoadCoreKeymap()
+{
+    Context& core = *context_;
+    if (core.coreKeymapRead && !coreKeymapStale_) {
+        return true;
+    }
+    CoreKeymapQuery asked{query_.coreKeysyms, query_.coreModifiers};
+    if (core.coreKeymapRead || asked.keysyms == 0) {
+        // A new keymap, or the extension refused after all: both asked now, one wait.
+        asked = AskCoreKeymap(connection_);
+    }
+    query_.coreKeysyms = query_.coreModifiers = 0;
+    coreKeymapStale_ = false;
+
+    Freed keysyms(xcb_get_keyboard_mapping_reply(connection_, {asked.keysyms}, nullptr));
+    Freed modifiers(xcb_get_modifier_mapping_reply(connection_, {asked.modifiers}, nullptr));
+    if (keysyms.reply == nullptr || modifiers.reply == nullptr) {
+        return core.coreKeymapRead; // the old one, rather than none
+    }
+    const xcb_keysym_t* rows = xcb_get_keyboard_mapping_keysyms(keysyms.reply);
+    core.coreKeysyms.assign(rows, rows + xcb_get_keyboard_mapping_keysyms_length(keysyms.reply));
+    core.keysymsPerKeycode = keysyms.reply->keysyms_per_keycode;
+    core.firstKeycode = xcb_get_setup(connection_)->min_keycode;
+
+    core.modeSwitchMask = core.numLockMask = core.altMask = 0;
+    core.lockIsCaps = core.lockIsShift = false;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers.reply);
+    const unsigned perModifier = modifiers.reply->keycodes_per_modifier;
+    constexpr unsigned kLockIndex = 1;
+    for (unsigned modifier = 0; modifier < 8; ++modifier) {
+        const auto bit = static_cast<std::uint16_t>(1u << modifier);
+        for (unsigned i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t keycode = keycodes[modifier * perModifier + i];
+            for (const xcb_keysym_t keysym : core.CoreRow(keycode)) {
+                if (modifier == kLockIndex) {
+                    core.lockIsCaps |= keysym == XKB_KEY_Caps_Lock;
+                    core.lockIsShift |= keysym == XKB_KEY_Shift_Lock;
+                    continue;
+                }
+                if (keysym == XKB_KEY_Mode_switch) {
+                    core.modeSwitchMask |= bit;
+                } else if (keysym == XKB_KEY_Num_Lock) {
+                    core.numLockMask |= bit;
+                } else if (keysym == XKB_KEY_Alt_L || keysym == XKB_KEY_Alt_R) {
+                    core.altMask |= bit;
+                }
+            }
+        }
+    }
+    core.coreKeymapRead = true;
+    return true;
+}
+
+KeyInput Keyboard::TranslateCore(const xcb_key_press_event_t& key)
+{
+    KeyInput input;
+    if (!LoadCoreKeymap()) {
+        return input;
+    }
+    const Context& core = *context_;
+    const std::uint16_t held = key.state;
+    CoreKeyState state;
+    state.shift = (held & XCB_MOD_MASK_SHIFT) != 0;
+    state.lock = (held & XCB_MOD_MASK_LOCK) != 0;
+    state.lockIsCaps = core.lockIsCaps;
+    state.lockIsShift = core.lockIsShift;
+    state.numLock = (held & core.numLockMask) != 0;
+    state.modeSwitch = (held & core.modeSwitchMask) != 0;
+    const auto lower = [](std::uint32_t keysym) { return xkb_keysym_to_lower(keysym); };
+    const auto upper = [](std::uint32_t keysym) { return xkb_keysym_to_upper(keysym); };
+
+    const std::span<const xcb_keysym_t> row = core.CoreRow(key.detail);
+    input.keysym = CoreKeysym(row, state, lower, upper);
+    input.group = state.modeSwitch ? 1 : 0;
+    if ((held & XCB_MOD_MASK_SHIFT) != 0) {
+        input.modifiers |= ShiftKey;
+    }
+    if ((held & XCB_MOD_MASK_CONTROL) != 0) {
+        input.modifiers |= CtrlKey;
+    }
+    if ((held & core.altMask) != 0) {
+        input.modifiers |= AltKey;
+    }
+
+    char text[16];
+    const int length = xkb_keysym_to_utf8(input.keysym, text, sizeof text);
+    // The length counts the terminating zero; 0 or 1 is no text.
+    if (length > 1) {
+        input.text.assign(text, static_cast<std::size_t>(length - 1));
+        if ((input.modifiers & CtrlKey) != 0 && input.text.size() == 1 &&
+            static_cast<unsigned char>(input.text[0]) < 0x80) {
+            input.text[0] = ControlCharacter(input.text[0]);
+        }
+    }
+
+    // The first letter a group gives unshifted, else the one at its place.
+    for (const bool secondGroup : {false, true}) {
+        CoreKeyState plain;
+        plain.modeSwitch = secondGroup;
+        const xkb_keysym_t symbol = CoreKeysym(row, plain, lower, upper);
+        if (symbol >= XKB_KEY_a && symbol <= XKB_KEY_z) {
+            input.latin = static_cast<char>(symbol);
+            return input;
+        }
+    }
+    input.latin = LatinLetterAtEvdevKeycode(key.detail);
+    return input;
+}
+
 KeyInput Keyboard::Translate(const xcb_key_press_event_t& key)
 {
+    if (CoreKeymapInUse()) {
+        return TranslateCore(key);
+    }
     KeyInput input;
     if (!LoadKeymap()) {
         return input;

@@ -26,6 +26,11 @@
 // loaded again at the next key in the same way, once however many notifies announced it.
 // Each key is read with the modifiers and group its own event carries, so that a key is
 // typed as it was pressed even where the state notifies that follow it are read first.
+//
+// Without the extension (a connection the server holds untrusted sees none, nor does a
+// server built without it) the keys are read from the core keymap by the protocol's rules:
+// its keysyms and modifier mapping are asked with the start's batch and taken at the first
+// key, and asked again at the next key after a MappingNotify, both with one wait.
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
@@ -46,15 +51,18 @@ struct KeyboardQuery {
     unsigned int useExtension = 0; // the requests' sequence numbers (their cookies)
     unsigned int deviceInfo = 0;
     unsigned int repeats = 0;
+    // Without the extension: the core keymap's keysyms and modifier mapping.
+    unsigned int coreKeysyms = 0;
+    unsigned int coreModifiers = 0;
 };
 
 // Reads the extension's presence (prefetched) and, where it is there, asks to use it, the
 // core keyboard's device, presses without releases for held keys, and the notifies of the
-// keyboard's state and map: sent, without waiting for any.
+// keyboard's state and map; where it is not, the core keymap: sent, without waiting for any.
 KeyboardQuery AskKeyboard(xcb_connection_t* connection);
 
-// A key as the forms and widgets want it. Without the extension (a server that lacks it or
-// refuses its use) every key comes as NoSymbol: the core keymap is not read.
+// A key as the forms and widgets want it, from the extension's keymap or, without it, the
+// core one (where the group is 1 while the mode switch is held).
 struct KeyInput {
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;
     std::uint32_t group = 0; // the layout it was read in, from 0
@@ -70,8 +78,8 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // Whether the event is the keyboard extension's; it is taken if so (a state followed, a
-    // new keymap noted).
+    // Whether the event is the keyboard extension's, or a MappingNotify of the keyboard read
+    // without it; it is taken if so (a state followed, a new keymap noted).
     bool TakeEvent(const xcb_generic_event_t& event);
 
     // A KeyPress or KeyRelease (the same layout); loads the keymap where it has none.
@@ -95,6 +103,9 @@ private:
     void TakeStartReplies();
     bool LoadKeymap();
     char LatinLetterOf(xkb_keycode_t key) const;
+    bool CoreKeymapInUse();
+    bool LoadCoreKeymap();
+    KeyInput TranslateCore(const xcb_key_press_event_t& key);
 
     xcb_connection_t* connection_;
     KeyboardQuery query_;
@@ -102,6 +113,7 @@ private:
     bool usable_ = false;
     std::int32_t device_ = -1;
     bool keymapStale_ = true;
+    bool coreKeymapStale_ = false; // a MappingNotify since the core keymap was read
     std::optional<bool> repeatsWithReleases_;
     std::uint32_t activeGroup_ = 0;
     std::unique_ptr<Context> context_;

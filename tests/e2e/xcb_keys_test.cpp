@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,9 +46,17 @@ constexpr unsigned kCtrl = 37;
 constexpr unsigned kAlt = 64;
 constexpr unsigned kAltGr = 108;
 
-void SetLayout(const VirtualDisplay& display, const std::string& layout)
+// Set by a trusted client; `authority` on a server that lets in only clients with its cookie.
+void SetLayout(const VirtualDisplay& display, const std::string& layout,
+               const std::string& authority = {})
 {
-    ChildProcess setxkbmap("setxkbmap", {.args = {"-layout", layout}, .display = display.Name()});
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (!authority.empty()) {
+        environment.emplace_back("XAUTHORITY", authority);
+    }
+    ChildProcess setxkbmap("setxkbmap", {.args = {"-layout", layout},
+                                         .display = display.Name(),
+                                         .environment = environment});
     if (setxkbmap.WaitExit() != ExitStatus::Exited(0)) {
         Fail("setxkbmap -layout " + layout + " failed: " + setxkbmap.Stderr());
     }
@@ -86,6 +95,36 @@ public:
     explicit KeyWindow(const std::string& name, bool useKeys = true)
         : connection_(xcb_connect(name.c_str(), nullptr))
     {
+        Start(name, useKeys);
+    }
+    // Connected with the cookie of the authority file given (XAUTHORITY as it connects).
+    KeyWindow(const std::string& name, const std::string& authority)
+        : connection_(ConnectWith(name, authority))
+    {
+        Start(name, true);
+    }
+    ~KeyWindow() { xcb_disconnect(connection_); }
+    KeyWindow(const KeyWindow&) = delete;
+    KeyWindow& operator=(const KeyWindow&) = delete;
+
+private:
+    static xcb_connection_t* ConnectWith(const std::string& name, const std::string& authority)
+    {
+        std::optional<std::string> previous;
+        if (const char* inherited = getenv("XAUTHORITY")) {
+            previous = inherited;
+        }
+        setenv("XAUTHORITY", authority.c_str(), 1);
+        xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+        if (previous) {
+            setenv("XAUTHORITY", previous->c_str(), 1);
+        } else {
+            unsetenv("XAUTHORITY");
+        }
+        return connection;
+    }
+    void Start(const std::string& name, bool useKeys)
+    {
         if (xcb_connection_has_error(connection_)) {
             Fail("cannot connect to " + name + " through xcb");
         }
@@ -98,15 +137,27 @@ public:
             keyboard_.emplace(connection_, AskKeyboard(connection_));
         }
     }
-    ~KeyWindow() { xcb_disconnect(connection_); }
-    KeyWindow(const KeyWindow&) = delete;
-    KeyWindow& operator=(const KeyWindow&) = delete;
 
+public:
     operator xcb_connection_t*() const { return connection_; }
     Keyboard& Keys() { return *keyboard_; }
 
     // A window of this connection's, shown and given the keyboard.
     void ShowFocused()
+    {
+        Show();
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        Sync();
+    }
+    // Given the keyboard by another client: the server lets an untrusted one take no focus.
+    void ShowFocusedBy(const VirtualDisplay& trusted)
+    {
+        Show();
+        Sync();
+        XSetInputFocus(trusted.Connection(), window_, RevertToPointerRoot, CurrentTime);
+        XSync(trusted.Connection(), False);
+    }
+    void Show()
     {
         window_ = xcb_generate_id(connection_);
         const std::uint32_t values[] = {screen_->black_pixel, 1, kKeyEvents};
@@ -114,8 +165,6 @@ public:
                           0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(connection_, window_);
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-        Sync();
     }
     // Key events of another connection's window, as well.
     void WatchKeysOf(xcb_window_t window)
@@ -210,17 +259,12 @@ const KeyCase keyCases[] = {
     {"de", "deadAcute", kAE12, {}, XKB_KEY_dead_acute, "", 0, 0},
 };
 
-class XcbKeysLayout : public testing::TestWithParam<const char*> {};
-
-TEST_P(XcbKeysLayout, EachKeyGivesItsKeysymTextAndLatinLetter)
+// The table's keys of `layout`, sent to `window` (focused) one by one.
+void ExpectKeyTable(const VirtualDisplay& display, KeyWindow& window, const std::string& layout)
 {
-    VirtualDisplay display({.windowManager = false});
-    SetLayout(display, GetParam());
-    KeyWindow window(display.Name());
-    window.ShowFocused();
     KeyStrokes keys(display);
     for (const KeyCase& c : keyCases) {
-        if (std::string(c.layout) != GetParam()) {
+        if (c.layout != layout) {
             continue;
         }
         SCOPED_TRACE(c.label);
@@ -239,7 +283,46 @@ TEST_P(XcbKeysLayout, EachKeyGivesItsKeysymTextAndLatinLetter)
     }
 }
 
+class XcbKeysLayout : public testing::TestWithParam<const char*> {};
+
+TEST_P(XcbKeysLayout, EachKeyGivesItsKeysymTextAndLatinLetter)
+{
+    VirtualDisplay display({.windowManager = false});
+    SetLayout(display, GetParam());
+    KeyWindow window(display.Name());
+    window.ShowFocused();
+    ExpectKeyTable(display, window, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, XcbKeysLayout, testing::Values("us", "ru", "gr", "de"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Whether the connection's server offers it the extension, asked as any client would.
+bool ServerOffersKeyboardExtension(xcb_connection_t* connection)
+{
+    constexpr std::string_view name = "XKEYBOARD";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, name.size(), name.data()), nullptr);
+    const bool present = reply != nullptr && reply->present;
+    std::free(reply);
+    return present;
+}
+
+// A connection the server holds untrusted sees no keyboard extension: the same keys from the
+// core keymap.
+class XcbKeysUntrusted : public testing::TestWithParam<const char*> {};
+
+TEST_P(XcbKeysUntrusted, EachKeyGivesItsKeysymTextAndLatinLetter)
+{
+    VirtualDisplay display({.windowManager = false, .cookies = true});
+    SetLayout(display, GetParam(), display.Authority());
+    KeyWindow window(display.Name(), display.UntrustedAuthority());
+    ASSERT_FALSE(ServerOffersKeyboardExtension(window));
+    window.ShowFocusedBy(display);
+    ExpectKeyTable(display, window, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, XcbKeysUntrusted, testing::Values("us", "ru"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(XcbKeys, AGroupSwitchedWhileRunningIsFollowed)
@@ -397,6 +480,95 @@ TEST(XcbKeys, TheStartWaitsForNoReplyAndTheKeymapForFew)
     EXPECT_EQ(window.NextPress().keysym, XKB_KEY_z);
     window.Sync();
     EXPECT_EQ(WaitsSoFar(relay), 2 + 2 + 1 + 1);
+}
+
+// Without the extension the second group is the core keymap's mode switch, which the server
+// holds for a core client while another group is locked.
+TEST(XcbKeys, UntrustedAGroupSwitchedWhileRunningIsFollowed)
+{
+    VirtualDisplay display({.windowManager = false, .cookies = true});
+    SetLayout(display, "us,ru", display.Authority());
+    KeyWindow window(display.Name(), display.UntrustedAuthority());
+    window.ShowFocusedBy(display);
+    KeyStrokes keys(display);
+
+    keys.Tap(kAC01);
+    KeyInput key = window.NextPress();
+    EXPECT_EQ(key.keysym, XKB_KEY_a);
+    EXPECT_EQ(key.group, 0u);
+
+    ASSERT_TRUE(XkbLockGroup(display.Connection(), XkbUseCoreKbd, 1));
+    display.Sync();
+    keys.Tap(kAC01, {kShift});
+    window.NextPress(); // Shift's own
+    key = window.NextPress();
+    EXPECT_EQ(key.keysym, XKB_KEY_Cyrillic_EF);
+    EXPECT_EQ(key.text, "\u0424");
+    EXPECT_EQ(key.group, 1u);
+    EXPECT_EQ(key.latin, 'a');
+    EXPECT_EQ(key.modifiers, ShiftKey);
+}
+
+// The cookie of authority file `from`, in a new file for display `name` (a relay's: a client
+// looks its cookie up by the display's number).
+std::string CookieFor(const std::string& from, const std::string& name)
+{
+    ChildProcess list("xauth", {.args = {"-f", from, "list"}});
+    if (list.WaitExit() != ExitStatus::Exited(0)) {
+        Fail("xauth list failed: " + list.Stderr());
+    }
+    // One line, "host/unix:N  MIT-MAGIC-COOKIE-1  hex".
+    const std::string line = list.Stdout();
+    const std::size_t hex = line.find_last_of(' ') + 1;
+    const std::string cookie = line.substr(hex, line.find_first_of("\n", hex) - hex);
+    const std::string path = from + ".relay";
+    ChildProcess add("xauth", {.args = {"-f", path, "add", name, "MIT-MAGIC-COOKIE-1", cookie}});
+    if (add.WaitExit() != ExitStatus::Exited(0)) {
+        Fail("xauth add failed: " + add.Stderr());
+    }
+    return path;
+}
+
+// Without the extension: the core keymap comes with the start's batch, is taken at the first
+// key without a wait, and is read again, with one wait, at the first key after a new keymap
+// however many notifies announced it.
+TEST(XcbKeys, UntrustedTheCoreKeymapComesWithTheStartAndANewOneAtTheNextKey)
+{
+    VirtualDisplay display({.windowManager = false, .cookies = true});
+    SetLayout(display, "us", display.Authority());
+    XRelay relay(display.Name(), {});
+    KeyWindow window(relay.Name(), CookieFor(display.UntrustedAuthority(), relay.Name()));
+    ASSERT_FALSE(ServerOffersKeyboardExtension(window));
+    window.ShowFocusedBy(display);
+    EXPECT_EQ(WaitsSoFar(relay), 2 + 1);
+    std::set<std::string> asked;
+    for (const XRelay::Request& request : relay.Requests()) {
+        asked.insert(relay.NameOf(request));
+    }
+    EXPECT_TRUE(asked.count("GetKeyboardMapping"));
+    EXPECT_TRUE(asked.count("GetModifierMapping"));
+    // The test's own question about the extension, the start's round trip and the window's.
+
+    KeyStrokes keys(display);
+    keys.Tap(kAB01);
+    EXPECT_EQ(window.NextPress().keysym, XKB_KEY_z);
+    window.Sync();
+    EXPECT_EQ(WaitsSoFar(relay), 3 + 1);
+
+    SetLayout(display, "ru", display.Authority());
+    keys.Tap(kAB01, {kShift});
+    window.NextPress(); // Shift's own: the new keymap is read here
+    const KeyInput ya = window.NextPress();
+    EXPECT_EQ(ya.keysym, XKB_KEY_Cyrillic_YA);
+    EXPECT_EQ(ya.text, "\u042f");
+    EXPECT_EQ(ya.latin, 'z');
+    window.Sync();
+    EXPECT_EQ(WaitsSoFar(relay), 3 + 1 + 1 + 1);
+
+    keys.Tap(kAC01);
+    EXPECT_EQ(window.NextPress().keysym, XKB_KEY_Cyrillic_ef);
+    window.Sync();
+    EXPECT_EQ(WaitsSoFar(relay), 3 + 1 + 1 + 1 + 1);
 }
 
 } // namespace
