@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -169,3 +172,26 @@ private:
     bool held_ = false;
     bool over_ = false;
 };
+
+// A caption as shown: its '&' marks taken out ("&&" shows one), and the byte offset of the
+// access key's letter, which is underlined (none when the caption has no access key).
+struct ShownCaption {
+    std::string text;
+    std::optional<std::size_t> underlined;
+    bool operator==(const ShownCaption&) const = default;
+};
+
+inline ShownCaption ShowCaption(std::string_view caption)
+{
+    ShownCaption shown;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            ++i;
+            if (caption[i] != '&' && !shown.underlined) {
+                shown.underlined = shown.text.size();
+            }
+        }
+        shown.text += caption[i];
+    }
+    return shown;
+}
