@@ -197,3 +197,25 @@ TEST(ButtonLook, AClickIsAPressAndAReleaseBothOverTheButton)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ButtonLook, CaptionsShowWithoutTheirMarksAndTheAccessKeyUnderlined)
+{
+    const struct {
+        std::string caption;
+        ShownCaption shown;
+    } cases[] = {
+        {"&OK", {"OK", 0}},
+        {"E&xit", {"Exit", 1}},
+        {"Fish && &Chips", {"Fish & Chips", 7}},
+        {"OK", {"OK", std::nullopt}},
+        {"Trailing&", {"Trailing&", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(ShowCaption(c.caption), c.shown);
+    }
+}
+
+} // namespace
