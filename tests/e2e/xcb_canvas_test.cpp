@@ -30,6 +30,7 @@
 #include "platform/rules/PendingDamage.h"
 #include "platform/x11/Canvas.h"
 #include "platform/xcb/Canvas.h"
+#include "tests/e2e/support/XcbClient.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
@@ -76,24 +77,9 @@ public:
     {
         return *xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     }
-    void Sync() const
-    {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
+    void Sync() const { RoundTrip(connection_); }
     // The errors the server sent so far; events are dropped.
-    std::vector<int> Errors() const
-    {
-        Sync();
-        std::vector<int> errors;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if (event->response_type == 0) {
-                errors.push_back(reinterpret_cast<xcb_generic_error_t*>(event)->error_code);
-            }
-            std::free(event);
-        }
-        return errors;
-    }
+    std::vector<int> Errors() const { return ErrorsSoFar(connection_); }
 
     // A window of the screen at (x, y), shown, once the server has exposed it; black.
     xcb_window_t ShownWindow(int x, int y, int width, int height) const

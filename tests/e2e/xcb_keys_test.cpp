@@ -24,6 +24,7 @@
 #include "harness/XRelay.h"
 #include "platform/rules/KeyRepeat.h"
 #include "platform/xcb/Keys.h"
+#include "tests/e2e/support/XcbClient.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/XKBlib.h>
@@ -174,11 +175,7 @@ public:
     }
     xcb_window_t Window() const { return window_; }
 
-    void Sync() const
-    {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
+    void Sync() const { RoundTrip(connection_); }
 
     // The next key event, the extension's events before it given to the keyboard; nullptr
     // when none comes within `wait`.

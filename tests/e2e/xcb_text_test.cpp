@@ -20,6 +20,7 @@
 #include "harness/VirtualDisplay.h"
 #include "harness/XRelay.h"
 #include "platform/xcb/Text.h"
+#include "tests/e2e/support/XcbClient.h"
 
 namespace {
 
@@ -100,25 +101,10 @@ public:
         }
         Fail("no visual " + std::to_string(id));
     }
-    void Sync() const
-    {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
+    void Sync() const { RoundTrip(connection_); }
 
     // Every error the server sent so far; events are dropped.
-    std::vector<int> Errors() const
-    {
-        Sync();
-        std::vector<int> errors;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if (event->response_type == 0) {
-                errors.push_back(reinterpret_cast<xcb_generic_error_t*>(event)->error_code);
-            }
-            std::free(event);
-        }
-        return errors;
-    }
+    std::vector<int> Errors() const { return ErrorsSoFar(connection_); }
 
 private:
     xcb_connection_t* connection_;

@@ -21,6 +21,7 @@
 #include "platform/xcb/Text.h"
 #include "platform/xcb/widgets/Controls.h"
 #include "tests/e2e/support/E2e.h"
+#include "tests/e2e/support/XcbClient.h"
 
 namespace {
 
@@ -211,11 +212,7 @@ private:
     {
         return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
     }
-    void Sync() const
-    {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
+    void Sync() const { RoundTrip(connection_); }
 
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_ = nullptr;

@@ -31,6 +31,7 @@
 #include "harness/XRelay.h"
 #include "menu/shell/MenuWindowDesign.h"
 #include "platform/xcb/WindowBuilder.h"
+#include "tests/e2e/support/XcbClient.h"
 
 namespace {
 
@@ -94,24 +95,9 @@ public:
     const WindowBuilder& Builder() const { return *builder_; }
     const WindowAtoms& Atoms() const { return context_.atoms; }
 
-    void Sync() const
-    {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
+    void Sync() const { RoundTrip(connection_); }
     // Every error the server sent so far; events are dropped.
-    std::vector<int> Errors() const
-    {
-        Sync();
-        std::vector<int> errors;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if (event->response_type == 0) {
-                errors.push_back(reinterpret_cast<xcb_generic_error_t*>(event)->error_code);
-            }
-            std::free(event);
-        }
-        return errors;
-    }
+    std::vector<int> Errors() const { return ErrorsSoFar(connection_); }
 
     struct Property {
         xcb_atom_t type = 0;
