@@ -5,14 +5,9 @@
 
 #include "tests/e2e/robustness_support.h"
 
-#include "harness/XRelay.h"
-
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-#include <memory>
-#include <optional>
 
 namespace robustness {
 namespace {
@@ -32,30 +27,15 @@ bool StillChanging(const ScreenReader& screen, const Rect& area)
     return false;
 }
 
-// A display started for a close in the middle of its drawing. zorv9's 1,001 frames take under
-// a second on a quiet server, so a close meant for their middle could come after the last one
-// on a loaded machine. Over a relay that makes each round trip 10 ms, each frame waits for the
-// server's answer to the one before (the layer keeps at most a frame in flight): the animation
-// lasts over ten seconds, whatever the load. zorv5 and zorv6 never end by themselves.
-class DrawingDisplay {
-public:
-    DrawingDisplay(const VirtualDisplay& display, const Program& program)
+class CloseAtAwkwardMoments : public E2eTest {
+protected:
+    // For a close in the middle of the drawing: zorv9's animation paced to last over ten
+    // seconds; zorv5 and zorv6 never end by themselves.
+    Started StartDrawing(const Program& program)
     {
-        if (std::string(program.name) == "zorv9") {
-            relay_ = std::make_unique<XRelay>(display.Name(),
-                                              XRelay::Options{.oneWayDelaySeconds = 0.005});
-        }
-        app_.emplace(program.path,
-                     LaunchOptions{.display = relay_ ? relay_->Name() : display.Name()});
+        return std::string(program.name) == "zorv9" ? StartPaced(program) : Start(program);
     }
-    ChildProcess& App() { return *app_; }
-
-private:
-    std::unique_ptr<XRelay> relay_;
-    std::optional<ChildProcess> app_; // ends before the relay it may talk through
 };
-
-class CloseAtAwkwardMoments : public E2eTest {};
 
 // "Cr&ystal" lets pending events through before it draws the series: a close request that
 // waits there closes the window under the running command, which then draws nothing more
@@ -104,16 +84,13 @@ TEST_F(CloseAtAwkwardMoments, DisplayMainWindowClosedByTheWindowManagerEndsIt)
             const Program& program = ProgramNamed(name);
             SCOPED_TRACE(std::string(name) + (aboutOpen ? " with the About dialog open" : ""));
             StartDesktop({});
-            DrawingDisplay display(Desktop(), program);
-            ChildProcess& app = display.App();
+            const auto [app, main] = StartDrawing(program);
             WindowInspector windows = Desktop().Windows();
-            const XWindow main = windows.WaitForWindow(program.mainCaption);
             const Rect screen = windows.Geometry(main);
             ScreenReader reader = Desktop().Screen();
             reader.WaitUntil(
                 screen, [](const Image& i) { return i.Colours().size() > 1; }, "the first drawing");
             if (aboutOpen) {
-                WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
                 Desktop().Input().Tap("a");
                 windows.WaitForWindow("About");
             }
@@ -140,17 +117,14 @@ void PrintTo(const DialogClose& c, std::ostream* out)
     *out << c.program << (c.byOkButton ? " by OK" : " by the close control");
 }
 
-class AboutClosedWhileDrawing : public E2eTest,
+class AboutClosedWhileDrawing : public CloseAtAwkwardMoments,
                                 public ::testing::WithParamInterface<DialogClose> {};
 
 TEST_P(AboutClosedWhileDrawing, EndsTheProgramAtOnce)
 {
     const Program& program = ProgramNamed(GetParam().program);
-    DrawingDisplay display(Desktop(), program);
-    ChildProcess& app = display.App();
+    const auto [app, main] = StartDrawing(program);
     WindowInspector windows = Desktop().Windows();
-    const XWindow main = windows.WaitForWindow(program.mainCaption);
-    WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
     Desktop().Input().Tap("a");
     const XWindow about = windows.WaitForWindow("About");
     // In front and taking the input before the user's click, as a user would see it.

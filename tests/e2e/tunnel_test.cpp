@@ -98,6 +98,13 @@ protected:
         app = &started.process;
         return started.main;
     }
+    // For what a test does in the middle of the animation: over ten seconds of it.
+    XWindow StartPaced()
+    {
+        const Started started = E2eTest::StartPaced(ProgramNamed("zorv9"));
+        app = &started.process;
+        return started.main;
+    }
 
     Rect Screen() { return {0, 0, Desktop().Width(), Desktop().Height()}; }
 
@@ -149,18 +156,17 @@ INSTANTIATE_TEST_SUITE_P(Screens, TunnelOnScreen, testing::Values(Size{1024, 768
 
 TEST_F(Tunnel, FramesGoOnBehindTheDialogUntilItClosesMidAnimation)
 {
-    const XWindow main = Start();
+    const XWindow main = StartPaced();
     const XWindow dialog = OpenDialog(main);
     ScreenReader screen = Desktop().Screen();
     const Rect frame = Desktop().Windows().FrameGeometry(dialog);
     const Rect above = AboveTheDialog(dialog);
 
-    // The whole animation lasts about a second, so the waits are short: the dialog drawn, its
-    // text too (on a loaded machine the tunnel can show through its client area for a while
-    // before that, and the server paints its grey, which no tunnel frame is, as it maps it,
-    // some time before the program draws the text on it), then its frame and title still
-    // for 30 ms (a new tunnel frame comes every millisecond or two, so none was drawn over
-    // it then).
+    // The dialog drawn, its text too (on a loaded machine the tunnel can show through its
+    // client area for a while before that, and the server paints its grey, which no tunnel
+    // frame is, as it maps it, some time before the program draws the text on it), then its
+    // frame and title still for 30 ms (a new tunnel frame comes every 10 ms or so over the
+    // relay, so about three were drawn behind it meanwhile, none over it).
     screen.WaitUntil(
         Desktop().Windows().Geometry(dialog),
         [](const Image& i) {

@@ -17,9 +17,12 @@ std::string ArtifactDirectory() { return ZORV_E2E_ARTIFACT_DIR; }
 
 E2eTest::E2eTest() = default;
 
-E2eTest::~E2eTest()
+E2eTest::~E2eTest() { EndAll(); }
+
+void E2eTest::EndAll()
 {
     programs.clear();
+    relays.clear();
     desktop.reset();
 }
 
@@ -33,8 +36,7 @@ VirtualDisplay& E2eTest::Desktop(std::source_location where)
 
 VirtualDisplay& E2eTest::StartDesktop(DisplayOptions options, std::source_location where)
 {
-    programs.clear();
-    desktop.reset();
+    EndAll();
     desktop = std::make_unique<VirtualDisplay>(options, where);
     return *desktop;
 }
@@ -55,9 +57,21 @@ E2eTest::Started E2eTest::Start(const Program& program, std::source_location whe
 E2eTest::Started E2eTest::Start(const Program& program, Environment environment,
                                 std::source_location where)
 {
+    return StartOn(program, Desktop(where).Name(), std::move(environment), where);
+}
+
+E2eTest::Started E2eTest::StartPaced(const Program& program, std::source_location where)
+{
+    relays.push_back(std::make_unique<XRelay>(Desktop(where).Name(),
+                                              XRelay::Options{.oneWayDelaySeconds = 0.005}));
+    return StartOn(program, relays.back()->Name(), {}, where);
+}
+
+E2eTest::Started E2eTest::StartOn(const Program& program, const std::string& display,
+                                  Environment environment, std::source_location where)
+{
     programs.push_back(std::make_unique<ChildProcess>(
-        program.path,
-        LaunchOptions{.display = Desktop(where).Name(), .environment = std::move(environment)},
+        program.path, LaunchOptions{.display = display, .environment = std::move(environment)},
         where));
     ChildProcess& process = *programs.back();
     WindowInspector windows = Desktop(where).Windows();
@@ -141,8 +155,7 @@ void E2eTest::TearDown()
     if (HasFailure()) {
         ReportFailure();
     }
-    programs.clear();
-    desktop.reset();
+    EndAll();
 }
 
 } // namespace e2e

@@ -10,6 +10,7 @@
 
 #include "harness/VirtualDisplay.h"
 #include "harness/WindowInspector.h"
+#include "harness/XRelay.h"
 #include "tests/e2e/support/Programs.h"
 
 namespace e2e {
@@ -50,6 +51,13 @@ protected:
     using Environment = std::vector<std::pair<std::string, std::string>>;
     Started Start(const Program& program, Environment environment,
                   std::source_location where = std::source_location::current());
+    // The same through a relay that makes each round trip 10 ms, as a remote display's. The
+    // layer keeps at most a frame in flight, waiting for the server's answer to the frame
+    // before: zorv9's 1,001 frames, under a second on a quiet server, then last over ten
+    // seconds whatever the machine's load, so that what a test does in their middle comes
+    // there.
+    Started StartPaced(const Program& program,
+                       std::source_location where = std::source_location::current());
     // Minimizes the window and brings it back through the window manager, as a taskbar
     // would; then whether it is back as it was (BackAsBefore).
     testing::AssertionResult
@@ -60,8 +68,13 @@ protected:
 
 private:
     void ReportFailure();
+    Started StartOn(const Program& program, const std::string& display, Environment environment,
+                    std::source_location where);
+    // The programs end first, then the relays they talk through, then the display.
+    void EndAll();
 
     std::unique_ptr<VirtualDisplay> desktop;
+    std::vector<std::unique_ptr<XRelay>> relays;
     std::vector<std::unique_ptr<ChildProcess>> programs;
 };
 
