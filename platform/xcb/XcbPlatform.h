@@ -15,7 +15,10 @@
 // whole window below the menu bar's height. Controls are not drawn yet: a design's menu bar,
 // labels and buttons leave their place to the drawing area's picture and take no input. Nor is
 // there any window-manager policy beyond the builder's (no activation asked, no states forced
-// again, no recoveries): Show on a shown window only raises it.
+// again, no recoveries): Show on a shown window only raises it, and a dialog is centred on
+// the pointer's monitor, the main window's place not being followed yet. A window is active
+// at its first map and when focus comes to it from another of the program's
+// (rules/ActivationRule.h).
 //
 //     XcbPlatform platform("e2e_drawing_form", nullptr);  // DisplayUnavailable: no display
 //     Program program(platform);
