@@ -44,35 +44,31 @@ WindowAtoms AtomsOf(const Connection& connection)
     return atoms;
 }
 
-int ShiftBitsOf(std::uint16_t state)
+struct BitOf {
+    std::uint16_t state;
+    int form;
+};
+
+constexpr BitOf shiftBits[] = {
+    {XCB_MOD_MASK_SHIFT, ShiftKey}, {XCB_MOD_MASK_CONTROL, CtrlKey}, {XCB_MOD_MASK_1, AltKey}};
+constexpr BitOf heldBits[] = {{XCB_BUTTON_MASK_1, LeftButton},
+                              {XCB_BUTTON_MASK_2, MiddleButton},
+                              {XCB_BUTTON_MASK_3, RightButton}};
+
+int FromState(std::uint16_t state, const BitOf (&table)[3])
 {
     int bits = 0;
-    if (state & XCB_MOD_MASK_SHIFT) {
-        bits |= ShiftKey;
-    }
-    if (state & XCB_MOD_MASK_CONTROL) {
-        bits |= CtrlKey;
-    }
-    if (state & XCB_MOD_MASK_1) {
-        bits |= AltKey;
+    for (const BitOf& entry : table) {
+        if ((state & entry.state) != 0) {
+            bits |= entry.form;
+        }
     }
     return bits;
 }
 
-int HeldButtonsOf(std::uint16_t state)
-{
-    int bits = 0;
-    if (state & XCB_BUTTON_MASK_1) {
-        bits |= LeftButton;
-    }
-    if (state & XCB_BUTTON_MASK_2) {
-        bits |= MiddleButton;
-    }
-    if (state & XCB_BUTTON_MASK_3) {
-        bits |= RightButton;
-    }
-    return bits;
-}
+int ShiftBitsOf(std::uint16_t state) { return FromState(state, shiftBits); }
+
+int HeldButtonsOf(std::uint16_t state) { return FromState(state, heldBits); }
 
 // The wheel's buttons (4 and up) are no button of the forms'.
 int ButtonBitOf(xcb_button_t button)
@@ -117,11 +113,10 @@ struct XcbPlatform::Rooms {
         keyboard = std::make_unique<Keyboard>(connection, keyboardQuery);
         const xcb_screen_t& screen = connection.Screen();
         builder = std::make_unique<WindowBuilder>(
-            connection,
-            WindowBuilder::Context{
-                AtomsOf(connection),
-                {screen.root, &connection.VisualType(), screen.black_pixel, screen.white_pixel},
-                {std::move(program), icon}});
+            connection, WindowBuilder::Context{AtomsOf(connection),
+                                               {screen.root, &connection.VisualType(),
+                                                screen.black_pixel, screen.white_pixel},
+                                               {std::move(program), icon}});
         flush = std::make_unique<CanvasFlush>(connection, connection.Root());
         events = std::make_unique<ConnectionEvents>(connection);
         loop = std::make_unique<Loop>(*events,
@@ -194,14 +189,14 @@ class XcbPlatform::Window final : public EventHandler,
                                   public std::enable_shared_from_this<XcbPlatform::Window> {
 public:
     Window(Rooms& rooms, const FormDesign& design, WindowListener& listener)
-        : rooms_(rooms), facts_(rooms.Facts()),
-          built_(rooms.builder->Build(design, facts_)),
+        : rooms_(rooms), facts_(rooms.Facts()), built_(rooms.builder->Build(design, facts_)),
           areaTop_(MenuBarPixels(design, facts_.twipsPerPixel)),
-          canvas_(CanvasScreen{rooms.connection, rooms.connection.Root(), rooms.connection.Depth(),
-                               [&builder = *rooms.builder](Color c) { return builder.PixelOf(c); },
-                               &rooms.refusal},
-                  built_.start.place.width, std::max(built_.start.place.height - areaTop_, 1),
-                  rooms.builder->PixelOf(design.background.value_or(WindowBuilder::defaultBackground))),
+          canvas_(
+              CanvasScreen{rooms.connection, rooms.connection.Root(), rooms.connection.Depth(),
+                           [&builder = *rooms.builder](Color c) { return builder.PixelOf(c); },
+                           &rooms.refusal},
+              built_.start.place.width, std::max(built_.start.place.height - areaTop_, 1),
+              rooms.builder->PixelOf(design.background.value_or(WindowBuilder::defaultBackground))),
           gate_(listener, [] {})
     {
         rooms_.flush->Add(canvas_);
@@ -264,8 +259,7 @@ public:
         case XCB_EXPOSE: return Exposed(reinterpret_cast<const xcb_expose_event_t&>(event));
         case XCB_CONFIGURE_NOTIFY:
             return Configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
-        case XCB_MAP_NOTIFY:
-            return Mapped(reinterpret_cast<const xcb_map_notify_event_t&>(event));
+        case XCB_MAP_NOTIFY: return Mapped(reinterpret_cast<const xcb_map_notify_event_t&>(event));
         case XCB_FOCUS_IN: return Focused(reinterpret_cast<const xcb_focus_in_event_t&>(event));
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
@@ -419,8 +413,7 @@ private:
             return true;
         }
         // Keys with Alt held are the access keys', and type nothing.
-        const int character =
-            (input.modifiers & AltKey) != 0 ? -1 : TypedCharacterOf(input.text);
+        const int character = (input.modifiers & AltKey) != 0 ? -1 : TypedCharacterOf(input.text);
         if (gate_.Dispatch([&](WindowListener& form) { form.KeyDown(code, input.modifiers); }) &&
             character >= 0) {
             gate_.Dispatch([&](WindowListener& form) { form.CharacterTyped(character); });
@@ -504,10 +497,7 @@ std::unique_ptr<PlatformWindow> XcbPlatform::CreateWindow(const FormDesign& desi
     return std::make_unique<XcbWindowHandle>(std::make_shared<Window>(*rooms_, design, listener));
 }
 
-double XcbPlatform::TwipsPerPixel() const
-{
-    return TwipsPerPixelForDpi(rooms_->connection.Dpi());
-}
+double XcbPlatform::TwipsPerPixel() const { return TwipsPerPixelForDpi(rooms_->connection.Dpi()); }
 
 void XcbPlatform::PumpEvents() { rooms_->loop->PumpEvents(); }
 

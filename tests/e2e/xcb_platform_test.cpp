@@ -197,12 +197,21 @@ TEST_F(XcbPlatformInput, ButtonsAreTheAreasAndAClickFollowsItsRelease)
     ShowWindow(WithMenu());
     EXPECT_EQ(window_->Width(), 320);
     EXPECT_EQ(window_->Height(), 240);
-    ExpectCalls([&](InputDriver& input) { input.ClickAt(main_, {10, 30}); },
-                {"move 0 0 10,5", "down 1 0 10,5", "up 1 0 10,5", "clicked"});
-    ExpectCalls([&](InputDriver& input) { input.ClickAt(main_, {40, 125}, 3); },
-                {"move 0 0 40,100", "down 2 0 40,100", "up 2 0 40,100", "clicked"});
-    ExpectCalls([&](InputDriver& input) { input.ClickAt(main_, {41, 126}, 2); },
-                {"move 0 0 41,101", "down 4 0 41,101", "up 4 0 41,101", "clicked"});
+    ExpectCalls(
+        [&](InputDriver& input) {
+            input.ClickAt(main_, {10, 30});
+        },
+        {"move 0 0 10,5", "down 1 0 10,5", "up 1 0 10,5", "clicked"});
+    ExpectCalls(
+        [&](InputDriver& input) {
+            input.ClickAt(main_, {40, 125}, 3);
+        },
+        {"move 0 0 40,100", "down 2 0 40,100", "up 2 0 40,100", "clicked"});
+    ExpectCalls(
+        [&](InputDriver& input) {
+            input.ClickAt(main_, {41, 126}, 2);
+        },
+        {"move 0 0 41,101", "down 4 0 41,101", "up 4 0 41,101", "clicked"});
     // With Shift and Ctrl held (Alt and a button are the window manager's, to move windows).
     ExpectCalls(
         [&](InputDriver& input) {
