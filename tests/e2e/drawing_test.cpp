@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -137,14 +138,23 @@ struct DrawingCase {
     std::vector<Expected> afterClick;
 };
 
-void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.operation; }
+// The form built on a layer: today's, or the new X layer.
+struct Layer {
+    const char* name;
+    const char* program;
+};
 
-class DrawingOperation : public E2eTest, public testing::WithParamInterface<DrawingCase> {};
+void PrintTo(const DrawingCase& c, std::ostream* out) { *out << c.operation; }
+void PrintTo(const Layer& layer, std::ostream* out) { *out << layer.name; }
+
+using DrawingParam = std::tuple<Layer, DrawingCase>;
+
+class DrawingOperation : public E2eTest, public testing::WithParamInterface<DrawingParam> {};
 
 TEST_P(DrawingOperation, ReachesTheScreenAloneAndExactly)
 {
-    const DrawingCase& c = GetParam();
-    Launch(E2E_DRAWING_FORM_PATH, {c.operation});
+    const auto& [layer, c] = GetParam();
+    Launch(layer.program, {c.operation});
     WindowInspector windows = Desktop().Windows();
     const XWindow main = windows.WaitForWindow("Drawing");
     const Rect area = windows.Geometry(main);
@@ -166,20 +176,37 @@ TEST_P(DrawingOperation, ReachesTheScreenAloneAndExactly)
     }
 }
 
+const DrawingCase kLineCase{"line", {kLine}};
+const DrawingCase kDotCase{"dot", {kDot}};
+const DrawingCase kBoxCase{"box", {kBox}};
+const DrawingCase kCircleCase{"circle", {kCircleRing}};
+// Its pen reaches well beyond the radius.
+const DrawingCase kWideCircleCase{"wide-circle", {kWideCircle}};
+// The label is drawn again over what was copied.
+const DrawingCase kUnderLabelCase{"under-label", {kBoxUnderLabel}};
+// A box first, so that there is something to erase.
+const DrawingCase kEraseCase{"erase", {kBox, kNothing}};
+
+std::string NameOf(const testing::TestParamInfo<DrawingParam>& info)
+{
+    std::string name = std::get<DrawingCase>(info.param).operation;
+    std::erase(name, '-');
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layer, DrawingOperation,
-                         testing::Values(DrawingCase{"line", {kLine}}, DrawingCase{"dot", {kDot}},
-                                         DrawingCase{"box", {kBox}},
-                                         DrawingCase{"circle", {kCircleRing}},
-                                         // Its pen reaches well beyond the radius.
-                                         DrawingCase{"wide-circle", {kWideCircle}},
-                                         // The label is drawn again over what was copied.
-                                         DrawingCase{"under-label", {kBoxUnderLabel}},
-                                         // A box first, so that there is something to erase.
-                                         DrawingCase{"erase", {kBox, kNothing}}),
-                         [](const auto& info) {
-                             std::string name = info.param.operation;
-                             std::erase(name, '-');
-                             return name;
-                         });
+                         testing::Combine(testing::Values(Layer{"today", E2E_DRAWING_FORM_PATH}),
+                                          testing::Values(kLineCase, kDotCase, kBoxCase,
+                                                          kCircleCase, kWideCircleCase,
+                                                          kUnderLabelCase, kEraseCase)),
+                         NameOf);
+
+// The new X layer draws no controls yet: the label's case waits for its widgets.
+INSTANTIATE_TEST_SUITE_P(XcbLayer, DrawingOperation,
+                         testing::Combine(testing::Values(Layer{"xcb", E2E_DRAWING_FORM_XCB_PATH}),
+                                          testing::Values(kLineCase, kDotCase, kBoxCase,
+                                                          kCircleCase, kWideCircleCase,
+                                                          kEraseCase)),
+                         NameOf);
 
 } // namespace

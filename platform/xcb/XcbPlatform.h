@@ -1,0 +1,62 @@
+#pragma once
+
+// XcbPlatform: the programs' interface (common/window/Platform.h) on the new X layer's rooms.
+// It owns the connection and what hangs off it: the text and the keyboard, asked among the
+// start's second batch with the pointer (where a window is made); the window builder; one
+// retained canvas per window, flushed together at each turn of the loop; and the loop, whose
+// handlers are the windows and whose timers are their designs'.
+//
+// The start waits as the connection's does (three times where a window manager's check is
+// named, else twice, the pointer's answer then read at the first window) and nothing more
+// before the first picture: the canvas asks its picture ahead, the keymap waits for the first
+// key.
+//
+// Each window is its design's top-level window as the builder makes it, its drawing area the
+// whole window below the menu bar's height. Controls are not drawn yet: a design's menu bar,
+// labels and buttons leave their place to the drawing area's picture and take no input. Nor is
+// there any window-manager policy beyond the builder's (no activation asked, no states forced
+// again, no recoveries): Show on a shown window only raises it, and a dialog is centred on
+// the pointer's monitor, the main window's place not being followed yet. A window is active
+// at its first map and when focus comes to it from another of the program's
+// (rules/ActivationRule.h).
+//
+//     XcbPlatform platform("e2e_drawing_form", nullptr);  // DisplayUnavailable: no display
+//     Program program(platform);
+//     ShowForm<MainForm>();
+//     program.Run();
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/window/Numbers.h"
+#include "common/window/Platform.h"
+
+class XcbPlatform final : public Platform {
+public:
+    // Opens the display named (nullptr: DISPLAY's) and takes the start's replies; throws
+    // DisplayUnavailable (platform/xcb/Connection.h) where it cannot be opened. `program`
+    // names the windows' class and begins the lines said on standard error; `icon` is the
+    // program's table for its windows (_NET_WM_ICON's layout).
+    XcbPlatform(std::string program, const char* displayName,
+                std::span<const unsigned long> icon = {});
+    ~XcbPlatform() override;
+    XcbPlatform(const XcbPlatform&) = delete;
+    XcbPlatform& operator=(const XcbPlatform&) = delete;
+
+    std::unique_ptr<PlatformWindow> CreateWindow(const FormDesign& design,
+                                                 WindowListener& listener) override;
+    double TwipsPerPixel() const override;
+    void PumpEvents() override;
+    void RunEventLoop() override;
+    [[noreturn]] void EndProgram() override;
+    float NextRandom() override { return random_.Next(); }
+
+    struct Rooms;
+    class Window;
+
+private:
+    std::unique_ptr<Rooms> rooms_;
+    RandomSequence random_;
+};
