@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -357,12 +358,10 @@ TEST(XcbConnection, TheProbesCopyIsNoEventOfTheLoops)
 
 TEST(XcbConnection, NoDisplayIsOneLineNamingIt)
 {
-    std::string name;
-    {
-        VirtualDisplay display({.windowManager = false});
-        name = display.Name();
-        display.KillServer();
-    }
+    // Far above the numbers the harness's servers take, lowest first: a server's number freed
+    // by its end is soon another test's, on a machine running tests side by side.
+    const std::string name = ":9999";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X9999")) << "a server runs on " << name;
     try {
         Connection connection(program, name.c_str());
         FAIL() << "connected to a server that is gone";
