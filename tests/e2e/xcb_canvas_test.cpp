@@ -61,13 +61,7 @@ Rgb AsRgb(Color color) { return {color.red, color.green, color.blue}; }
 
 class Connection {
 public:
-    explicit Connection(const std::string& name) : connection_(xcb_connect(name.c_str(), nullptr))
-    {
-        if (xcb_connection_has_error(connection_)) {
-            xcb_disconnect(connection_);
-            Fail("cannot connect to " + name + " through xcb");
-        }
-    }
+    explicit Connection(const std::string& name) : connection_(ConnectOrFail(name)) {}
     ~Connection() { xcb_disconnect(connection_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -20,19 +20,11 @@
 
 #include "harness/VirtualDisplay.h"
 #include "platform/xcb/Loop.h"
+#include "tests/e2e/support/XcbClient.h"
 
 namespace {
 
 using namespace e2e;
-
-xcb_connection_t* Connect(const std::string& name)
-{
-    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        Fail("cannot connect to " + name + " through xcb");
-    }
-    return connection;
-}
 
 const xcb_screen_t& FirstScreen(xcb_connection_t* connection)
 {
@@ -75,7 +67,7 @@ private:
 class LoopOnServer final : public EventHandler {
 public:
     explicit LoopOnServer(const std::string& display, LoopHooks hooks = {})
-        : connection_(Connect(display)), source_(connection_), loop(source_, std::move(hooks))
+        : connection_(ConnectOrFail(display)), source_(connection_), loop(source_, std::move(hooks))
     {
         window = xcb_generate_id(connection_);
         xcb_create_window(connection_, 0, window, FirstScreen(connection_).root, 0, 0, 1, 1, 0,
@@ -115,7 +107,7 @@ public:
 // Another client, sending numbered messages to the loop's window.
 class Sender {
 public:
-    Sender(const std::string& display, xcb_window_t to) : connection_(Connect(display)), to_(to) {}
+    Sender(const std::string& display, xcb_window_t to) : connection_(ConnectOrFail(display)), to_(to) {}
     ~Sender() { xcb_disconnect(connection_); }
 
     void Send(int number)
@@ -250,7 +242,7 @@ TEST_F(XcbLoopOnServer, EndFromANestedPumpSendsWhatWasAskedFirst)
         },
         testing::ExitedWithCode(0), "");
 
-    xcb_connection_t* reader = Connect(name);
+    xcb_connection_t* reader = ConnectOrFail(name);
     auto* property = xcb_get_property_reply(reader,
                                             xcb_get_property(reader, 0, FirstScreen(reader).root,
                                                              Intern(reader, "ZORV_LOOP_ENDED"),

@@ -61,13 +61,7 @@ Owned<Reply> Own(Reply* reply)
 
 class Connection {
 public:
-    explicit Connection(const std::string& name) : connection_(xcb_connect(name.c_str(), nullptr))
-    {
-        if (xcb_connection_has_error(connection_)) {
-            xcb_disconnect(connection_);
-            Fail("cannot connect to " + name + " through xcb");
-        }
-    }
+    explicit Connection(const std::string& name) : connection_(ConnectOrFail(name)) {}
     ~Connection() { xcb_disconnect(connection_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -551,15 +545,7 @@ TEST_P(XcbTextRequests, DrawingWaitsForNoReply)
     xcb_flush(connection);
     connection.Sync();
 
-    std::vector<XRelay::Request> requests = relay.Requests();
-    ASSERT_GT(requests.size(), before);
-    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before));
-    requests.pop_back(); // the sync's own
-    std::multiset<std::string> sent;
-    for (const XRelay::Request& request : requests) {
-        sent.insert(relay.NameOf(request));
-        EXPECT_FALSE(request.replied) << relay.NameOf(request) << " was answered with a reply";
-    }
+    const std::multiset<std::string> sent = SentWithoutReplies(relay, before);
     if (render) {
         // CompositeGlyphs32, AddGlyphs and FillRectangles: the text did go out, each string's
         // new glyphs in one upload, none drawn again went up again, and the underlines.

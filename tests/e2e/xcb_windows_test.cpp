@@ -57,12 +57,8 @@ const std::vector<unsigned long> icon = [] {
 // and its screen, asked here with replies the test waits for.
 class Client {
 public:
-    explicit Client(const std::string& name) : connection_(xcb_connect(name.c_str(), nullptr))
+    explicit Client(const std::string& name) : connection_(ConnectOrFail(name))
     {
-        if (xcb_connection_has_error(connection_)) {
-            xcb_disconnect(connection_);
-            Fail("cannot connect to " + name + " through xcb");
-        }
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const char* atom : windowAtomNames) {
             cookies.push_back(xcb_intern_atom(connection_, 0,
@@ -564,15 +560,7 @@ TEST(XcbWindowRequests, NoGrabAndNoReply)
     xcb_flush(client);
     client.Sync();
 
-    std::vector<XRelay::Request> requests = relay.Requests();
-    ASSERT_GT(requests.size(), before);
-    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before));
-    requests.pop_back(); // the sync's own
-    std::multiset<std::string> sent;
-    for (const XRelay::Request& request : requests) {
-        sent.insert(relay.NameOf(request));
-        EXPECT_FALSE(request.replied) << relay.NameOf(request) << " was answered with a reply";
-    }
+    const std::multiset<std::string> sent = SentWithoutReplies(relay, before);
     EXPECT_EQ(sent.count("GrabServer"), 0u);
     EXPECT_EQ(sent.count("CreateWindow"), 3u);
     EXPECT_EQ(sent.count("MapWindow"), 3u);
