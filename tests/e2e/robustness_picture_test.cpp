@@ -2,12 +2,11 @@
 // refuses the picture's pixmap, and a window that grows beyond its picture.
 
 #include "tests/e2e/robustness_support.h"
+#include "tests/e2e/support/ServerMemory.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
-#include <sys/resource.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,32 +18,6 @@ namespace {
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kBrightWhite{255, 255, 255};
-
-// The server's address space in kilobytes (VmSize).
-long AddressSpaceKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stol(line.substr(7));
-        }
-    }
-    ADD_FAILURE() << "no VmSize for process " << pid;
-    return 0;
-}
-
-// The server's memory limited, as `ulimit -v` would have it at start, to what it holds now
-// and `headroomKb` more: a picture larger than that is refused (BadAlloc), smaller requests
-// are served. Only the soft limit: unlimited again lifts it.
-void LimitAddressSpace(pid_t pid, std::optional<long> headroomKb)
-{
-    rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
-    if (headroomKb) {
-        limit.rlim_cur = static_cast<rlim_t>(AddressSpaceKb(pid) + *headroomKb) * 1024;
-    }
-    ASSERT_EQ(prlimit(pid, RLIMIT_AS, &limit, nullptr), 0) << "prlimit on the X server";
-}
 
 // Another client's window over `area`, shown and taken away again: the program repaints what
 // it covered from its picture.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -30,6 +28,7 @@
 #include "platform/rules/PendingDamage.h"
 #include "platform/x11/Canvas.h"
 #include "platform/xcb/Canvas.h"
+#include "tests/e2e/support/ServerMemory.h"
 #include "tests/e2e/support/XcbClient.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
@@ -490,30 +489,6 @@ TEST_F(CanvasOverRelay, TheFirstExposeWaitsForNothing)
 
 // ---------------------------------------------------------------------------------------
 // A server short of memory refuses the picture: said once, and drawing reaches the window.
-
-// The server's address space in kilobytes (VmSize).
-long AddressSpaceKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stol(line.substr(7));
-        }
-    }
-    ADD_FAILURE() << "no VmSize for process " << pid;
-    return 0;
-}
-
-// The server's memory limited to what it holds now and `headroomKb` more; nothing: unlimited.
-void LimitAddressSpace(pid_t pid, std::optional<long> headroomKb)
-{
-    rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
-    if (headroomKb) {
-        limit.rlim_cur = static_cast<rlim_t>(AddressSpaceKb(pid) + *headroomKb) * 1024;
-    }
-    ASSERT_EQ(prlimit(pid, RLIMIT_AS, &limit, nullptr), 0) << "prlimit on the X server";
-}
 
 std::string Said(std::FILE* out)
 {
