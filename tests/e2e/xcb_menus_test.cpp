@@ -504,4 +504,98 @@ TEST_F(XcbMenusInput, KeysAndClicksReachTheFormAsItsCommands)
     }
 }
 
+// The window closed by its form while its menus are open: they go with it, and so does
+// their hold on the pointer.
+TEST_F(XcbMenusInput, TheWindowClosedUnderItsOpenMenusLetsThePointerGo)
+{
+    PaintForm paint;
+    Show(paint.Design());
+    Keys({"Alt_L+c"});
+    WaitForDropdown();
+    ExpectOpenAndGrabbed();
+    window_.reset();
+    Settle();
+    EXPECT_TRUE(Windows().Popups().empty()) << "the dropdown outlived its window";
+    EXPECT_TRUE(PointerFree()) << "the pointer still grabbed";
+}
+
+// The window manager's close request while a dropdown is open waits, the dropdown staying,
+// until the menus close; then the form has it.
+TEST_F(XcbMenusInput, ACloseRequestWaitsUntilTheMenusClose)
+{
+    PaintForm paint;
+    Show(paint.Design());
+    Keys({"Alt_L+b"});
+    const Rect dropdown = WaitForDropdown();
+    recorder_->calls.clear();
+    Windows().Close(main_);
+    HoldsFor(
+        Scaled(300ms),
+        [&] {
+            platform_->PumpEvents();
+            return recorder_->calls.empty() && Dropdown() == dropdown;
+        },
+        "the close reached the form, or the dropdown closed, while the menus were open");
+    Keys({"Escape"});
+    WaitForMenusClosed();
+    Pump([&] { return !recorder_->calls.empty(); }, "the close request");
+    EXPECT_EQ(recorder_->calls, std::vector<std::string>{"close"});
+    EXPECT_TRUE(PointerFree());
+}
+
+struct LayoutCase {
+    std::string what;
+    std::vector<std::vector<std::string>> chords; // each chord's keys by their US places
+    std::vector<std::string> calls;
+};
+
+// On a layout without Latin letters, zorv1's access keys and items answer the keys at the
+// places of their Latin letters, with Alt and without, as on a Latin layout.
+TEST_F(XcbMenusInput, OnARussianLayoutTheKeysCountByTheirLatinLetters)
+{
+    std::map<std::string, unsigned> places;
+    Display* x = Desktop().Connection();
+    for (const char* name : {"Alt_L", "Shift_L", "Escape", "Down", "Return", "a", "c", "i", "l"}) {
+        places[name] = XKeysymToKeycode(x, XStringToKeysym(name));
+    }
+    ChildProcess setxkbmap("setxkbmap", {.args = {"-layout", "ru"}, .display = Desktop().Name()});
+    ASSERT_EQ(setxkbmap.WaitExit(), ExitStatus::Exited(0)) << setxkbmap.Stderr();
+    // Asked of the server: the harness's connection keeps the map it read first.
+    int perKey = 0;
+    KeySym* const symbols = XGetKeyboardMapping(x, static_cast<KeyCode>(places["l"]), 1, &perKey);
+    const KeySym atL = perKey > 0 ? symbols[0] : 0;
+    XFree(symbols);
+    ASSERT_NE(atL, static_cast<KeySym>('l')) << "the key of l still types l";
+    PatternForm pattern;
+    Show(pattern.Design());
+    const auto press = [&](const std::vector<std::string>& chord) {
+        for (const std::string& key : chord) {
+            XTestFakeKeyEvent(x, places.at(key), True, CurrentTime);
+            Settle();
+        }
+        for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
+            XTestFakeKeyEvent(x, places.at(*key), False, CurrentTime);
+            Settle();
+        }
+    };
+    const std::vector<LayoutCase> cases = {
+        {"Alt and the key of I, then the key of L", {{"Alt_L", "i"}, {"l"}}, {"Circle"}},
+        {"the same with Shift", {{"Alt_L", "i"}, {"Shift_L", "l"}}, {"Circle"}},
+        {"Alt+I, then the key of A alone: nothing", {{"Alt_L", "i"}, {"a"}, {"Escape"}}, {}},
+        {"Alt+I, then Alt and the key of A", {{"Alt_L", "i"}, {"Alt_L", "a"}}, {"About"}},
+        {"Alt+C, Down, Return", {{"Alt_L", "c"}, {"Down"}, {"Return"}}, {"Blue"}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder_->calls.clear();
+        for (const auto& chord : c.chords) {
+            press(chord);
+        }
+        WaitForMenusClosed();
+        Settle();
+        EXPECT_EQ(recorder_->calls, c.calls) << Joined(recorder_->calls);
+        EXPECT_TRUE(PointerFree());
+    }
+}
+
 } // namespace
