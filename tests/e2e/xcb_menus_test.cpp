@@ -162,7 +162,7 @@ protected:
         platform_.reset();
     }
 
-    // The design's window on the layer in this process: maximized, still and active.
+    // The design's window on the layer in this process: maximized as designed, and active.
     void Show(const FormDesign& design)
     {
         recorder_ = std::make_unique<Recorder>(design);
@@ -170,8 +170,10 @@ protected:
         window_ = platform_->CreateWindow(design, *recorder_);
         window_->Show();
         main_ = Windows().WaitForWindow(design.caption);
-        Pump([&] { return Windows().HasState(main_, "_NET_WM_STATE_MAXIMIZED_VERT"); },
-             "the window maximized");
+        if (design.maximized) {
+            Pump([&] { return Windows().HasState(main_, "_NET_WM_STATE_MAXIMIZED_VERT"); },
+                 "the window maximized");
+        }
         WaitForFocus(main_);
         Pump([&] { return recorder_->activated; }, "the window active");
         client_ = Windows().Geometry(main_);
@@ -596,6 +598,39 @@ TEST_F(XcbMenusInput, OnARussianLayoutTheKeysCountByTheirLatinLetters)
         EXPECT_EQ(recorder_->calls, c.calls) << Joined(recorder_->calls);
         EXPECT_TRUE(PointerFree());
     }
+}
+
+// A dropdown that would reach over its monitor's right edge moves left to end there, on the
+// monitor its title is on, though its window reaches onto the next.
+TEST_F(XcbMenusInput, ADropdownStaysOnItsTitlesMonitor)
+{
+    StartDesktop({.monitors = {{0, 0, 800, 600, true}, {800, 0, 1024, 768}}});
+    FormDesign design = PaintForm().Design();
+    design.maximized = false;
+    Show(design);
+    Display* x = Desktop().Connection();
+    XMoveWindow(x, main_, 620, 100);
+    XSync(x, False);
+    Pump([&] { return Windows().Geometry(main_).x >= 600; }, "the window moved");
+    client_ = Windows().Geometry(main_);
+    WaitForFocus(main_);
+
+    // Brush's title ends far from the edge: its dropdown lies under it.
+    Keys({"Alt_L+b"});
+    const Rect brush = WaitForDropdown();
+    EXPECT_EQ(brush.x, client_.x + 57);
+    EXPECT_EQ(brush.y, client_.y + barHeight_);
+    Keys({"Escape"});
+    WaitForMenusClosed();
+    // Color's would cross over to the second monitor.
+    ASSERT_LT(client_.x + 114, 800);
+    ASSERT_GT(client_.x + 114 + 112, 800);
+    Keys({"Alt_L+c"});
+    const Rect colour = WaitForDropdown(kColourItems * 10);
+    EXPECT_EQ(colour.x + colour.width, 800) << "at " << colour;
+    EXPECT_EQ(colour.y, client_.y + barHeight_);
+    Keys({"Escape"});
+    WaitForMenusClosed();
 }
 
 } // namespace
