@@ -12,6 +12,8 @@
 #include <xcb/xcb.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 

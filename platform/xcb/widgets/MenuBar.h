@@ -19,11 +19,11 @@
 // client, the menus answer the keys alone), and the bar's place on the root comes with the
 // event that opens the menus (its pointer's place in the window and on the root).
 //
-//     MenuBar bar(design.menu, {connection, window, root, visual, pixelOf, monitors},
+//     MenuBar bar(design.menu, {connection, window, root, visual, pixelOf, monitors, screen},
 //                 text, 14, 25, {.chosen = [&](const Handler& h) { form.Command(h); }});
-//     bar.Resize(width);  bar.Draw();          // at each expose of the bar
+//     bar.Resize(width);                       // and at each expose of the bar: bar.Draw()
 //     if (bar.Key(keyboard.Translate(press), {press.root_x - press.event_x, ...})) ...
-//     if (bar.Pointer(*event) || bar.HandleOwn(*event)) ...
+//     if (bar.HandleOwn(*event) || bar.Pointer(*event)) ...
 
 #include <xcb/xcb.h>
 
