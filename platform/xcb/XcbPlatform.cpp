@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/rules/ActivationRule.h"
 #include "platform/rules/DeviceUnits.h"
@@ -19,6 +21,7 @@
 #include "platform/xcb/Text.h"
 #include "platform/xcb/Utf8.h"
 #include "platform/xcb/WindowBuilder.h"
+#include "platform/xcb/widgets/MenuBar.h"
 
 namespace {
 
@@ -83,6 +86,9 @@ int ButtonBitOf(xcb_button_t button)
 
 // The first character of what a key types, as today's forms take it (its low 16 bits); -1
 // for none.
+// The menus' and the controls' text, 14 pixels at 96 dpi.
+constexpr int controlTextTwips = 210;
+
 int TypedCharacterOf(std::string_view text)
 {
     if (text.empty()) {
@@ -199,6 +205,9 @@ public:
               rooms.builder->PixelOf(design.background.value_or(WindowBuilder::defaultBackground))),
           gate_(listener, [] {})
     {
+        if (!design.menu.empty()) {
+            AddMenuBar(design);
+        }
         rooms_.flush->Add(canvas_);
         rooms_.loop->AddHandler(*this);
         for (const TimerDesign& timer : design.timers) {
@@ -219,6 +228,9 @@ public:
         }
         rooms_.loop->RemoveHandler(*this);
         rooms_.flush->Remove(canvas_);
+        if (menu_) {
+            menu_->Shut();
+        }
         if (mapped_) {
             --rooms_.shownWindows;
         }
@@ -255,6 +267,9 @@ public:
     bool Handle(const xcb_generic_event_t& event) override
     {
         const auto keep = shared_from_this();
+        if (menu_ && menu_->HandleOwn(event)) {
+            return true;
+        }
         switch (event.response_type & 0x7F) {
         case XCB_EXPOSE: return Exposed(reinterpret_cast<const xcb_expose_event_t&>(event));
         case XCB_CONFIGURE_NOTIFY:
@@ -281,6 +296,37 @@ private:
         double seconds;
     };
 
+    void AddMenuBar(const FormDesign& design)
+    {
+        const xcb_screen_t& screen = rooms_.connection.Screen();
+        std::vector<PixelRect> monitors;
+        for (const ScreenMonitor& monitor : rooms_.connection.Monitors()) {
+            monitors.push_back(monitor.box);
+        }
+        menu_ = std::make_unique<MenuBar>(
+            design.menu,
+            MenuBarScreen{rooms_.connection, built_.window, screen.root,
+                          rooms_.connection.VisualType().visual_id,
+                          [&builder = *rooms_.builder](Color c) { return builder.PixelOf(c); },
+                          std::move(monitors),
+                          {0, 0, screen.width_in_pixels, screen.height_in_pixels}},
+            *rooms_.text, PixelsFromTwips(controlTextTwips, facts_.twipsPerPixel), areaTop_,
+            MenuBarHooks{.chosen =
+                             [this](const Handler& handler) {
+                                 gate_.Dispatch([&](WindowListener& form) { form.Command(handler); });
+                             },
+                         .closed = [this] { DeliverCloseHeldByMenus(); }});
+        menu_->Resize(built_.start.place.width);
+    }
+
+    // A close request that came while the menus were open, once they have closed.
+    void DeliverCloseHeldByMenus()
+    {
+        if (std::exchange(closeHeldByMenus_, false)) {
+            gate_.Dispatch([](WindowListener& form) { form.CloseRequested(); });
+        }
+    }
+
     static void OnTimer(void* data)
     {
         auto& timer = *static_cast<Timer*>(data);
@@ -299,6 +345,9 @@ private:
         if (!inArea.IsEmpty()) {
             canvas_.Exposed(inArea);
         }
+        if (menu_ && expose.y < areaTop_ && expose.count == 0) {
+            menu_->Draw();
+        }
         if (!firstDrawn_) {
             // From now on the window keeps what it shows: no flash of the background between
             // an expose and its repaint.
@@ -314,6 +363,9 @@ private:
             return false;
         }
         canvas_.Resize(configure.width, std::max(configure.height - areaTop_, 1));
+        if (menu_) {
+            menu_->Resize(configure.width);
+        }
         return true;
     }
 
@@ -357,6 +409,9 @@ private:
         if (button.event != built_.window) {
             return false;
         }
+        if (menu_ && menu_->Pointer(reinterpret_cast<const xcb_generic_event_t&>(button))) {
+            return true;
+        }
         const int bit = ButtonBitOf(button.detail);
         if (bit == 0) {
             return true;
@@ -390,6 +445,9 @@ private:
         if (motion.event != built_.window) {
             return false;
         }
+        if (menu_ && menu_->Pointer(reinterpret_cast<const xcb_generic_event_t&>(motion))) {
+            return true;
+        }
         const float x = motion.event_x;
         const float y = static_cast<float>(motion.event_y - areaTop_);
         // A drag started in the area follows the pointer anywhere; else the area's own moves.
@@ -408,7 +466,17 @@ private:
         }
         const KeyInput input = rooms_.keyboard->Translate(key);
         const int code = KeyCodeFromKeySymbol(input.keysym);
-        if ((key.response_type & 0x7F) == XCB_KEY_RELEASE) {
+        const bool release = (key.response_type & 0x7F) == XCB_KEY_RELEASE;
+        // A key the menus took is theirs up to its release.
+        if (release && menuKeys_.erase(key.detail) != 0) {
+            return true;
+        }
+        if (!release && menu_ &&
+            menu_->Key(input, {key.root_x - key.event_x, key.root_y - key.event_y})) {
+            menuKeys_.insert(key.detail);
+            return true;
+        }
+        if (release) {
             gate_.Dispatch([&](WindowListener& form) { form.KeyUp(code, input.modifiers); });
             return true;
         }
@@ -429,6 +497,12 @@ private:
         if (message.format == 32 &&
             message.type == rooms_.connection.Atom(LayerAtom::WmProtocols) &&
             message.data.data32[0] == rooms_.connection.Atom(LayerAtom::WmDeleteWindow)) {
+            // Closing the window under its open menus would leave them nowhere: the request
+            // waits until they close.
+            if (menu_ && menu_->IsOpen()) {
+                closeHeldByMenus_ = true;
+                return true;
+            }
             gate_.Dispatch([](WindowListener& form) { form.CloseRequested(); });
         }
         return true;
@@ -441,6 +515,9 @@ private:
     RetainedCanvas canvas_;
     ListenerGate gate_;
     std::vector<Timer> timers_;
+    std::unique_ptr<MenuBar> menu_;
+    std::set<xcb_keycode_t> menuKeys_;
+    bool closeHeldByMenus_ = false;
     bool mapped_ = false;
     bool everMapped_ = false;
     bool firstDrawn_ = false;
@@ -506,4 +583,9 @@ void XcbPlatform::RunEventLoop()
     rooms_->loop->RunEventLoop([this] { return rooms_->shownWindows > 0; });
 }
 
-void XcbPlatform::EndProgram() { rooms_->loop->EndProgram(); }
+void XcbPlatform::EndProgram()
+{
+    // Open menus hold the pointer: let go of it before the server hears the end.
+    xcb_ungrab_pointer(rooms_->connection, XCB_CURRENT_TIME);
+    rooms_->loop->EndProgram();
+}

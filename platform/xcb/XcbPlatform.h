@@ -12,8 +12,10 @@
 // key.
 //
 // Each window is its design's top-level window as the builder makes it, its drawing area the
-// whole window below the menu bar's height. Controls are not drawn yet: a design's menu bar,
-// labels and buttons leave their place to the drawing area's picture and take no input. Nor is
+// whole window below the menu bar's height. A design's menu bar is drawn at the top and
+// answers its keys and clicks (widgets/MenuBar.h): its choices reach the form as commands, a
+// close request waits while its menus are open, and the end lets go of their pointer grab.
+// Labels and buttons are not drawn yet: they leave their place to the picture. Nor is
 // there any window-manager policy beyond the builder's (no activation asked, no states forced
 // again, no recoveries): Show on a shown window only raises it, and a dialog is centred on
 // the pointer's monitor, the main window's place not being followed yet. A window is active

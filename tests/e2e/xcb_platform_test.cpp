@@ -157,7 +157,14 @@ protected:
         main_ = windows.WaitForWindow(design.caption);
         Pump([&] { return windows.ActiveWindow() == main_; }, "the window active");
         Pump([&] { return !recorder_.calls.empty(); }, "its first call");
-        ASSERT_EQ(recorder_.calls, std::vector<std::string>{"activated"});
+        // A design's timers run from the window's creation: on a busy machine (or with the
+        // menu bar's text opened at the first expose) one may tick before the window is
+        // active, or before this looks.
+        std::vector<std::string> own = recorder_.calls;
+        if (!design.timers.empty()) {
+            std::erase(own, "command");
+        }
+        ASSERT_EQ(own, std::vector<std::string>{"activated"});
         recorder_.calls.clear();
     }
     void Pump(const std::function<bool()>& done, const std::string& what)
@@ -284,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"digit", {"7"}, {"keydown 55 0", "char 55", "keyup 55 0"}},
                     // No character: an arrow.
                     KeyCase{"arrow", {"Left"}, {"keydown 65361 0", "keyup 65361 0"}},
-                    KeyCase{"alt", {"Alt_L", "f"}, {"keydown 70 4", "keyup 70 4"}}),
+                    // Alt and no title's letter (F is the bar's).
+                    KeyCase{"alt", {"Alt_L", "g"}, {"keydown 71 4", "keyup 71 4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XcbPlatformInput, TheWindowManagersCloseAndTheDesignsTimersReachTheForm)
