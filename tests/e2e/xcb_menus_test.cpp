@@ -20,6 +20,7 @@
 #include "menu/pattern/PatternForm.h"
 #include "platform/xcb/Loop.h"
 #include "platform/xcb/XcbPlatform.h"
+#include "tests/e2e/support/InkBox.h"
 
 // After GoogleTest and the layer: Xlib's macros (None, Bool) would break their headers.
 #include <X11/Xlib.h>
@@ -89,26 +90,6 @@ std::string Joined(const std::vector<std::string>& calls)
         joined += "[" + call + "] ";
     }
     return joined;
-}
-
-// The smallest rectangle around the pixels `ink` picks within `within` (image coordinates).
-Rect BoxOf(const Image& image, Rect within, const std::function<bool(Rgb)>& ink)
-{
-    int left = within.x + within.width;
-    int top = within.y + within.height;
-    int right = within.x - 1;
-    int bottom = within.y - 1;
-    for (int y = within.y; y < within.y + within.height; ++y) {
-        for (int x = within.x; x < within.x + within.width; ++x) {
-            if (ink(image.At(x, y))) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 bool DarkInk(Rgb pixel) { return pixel.g < 0x80; }
@@ -328,21 +309,21 @@ TEST_F(XcbMenus, TheBarAndTheColorDropdownLieAndLookAsTodays)
     EXPECT_EQ(ours.dropdown, todays.dropdown);
     EXPECT_TRUE(SameRing(ours.list, todays.list));
     const Rect whole{0, 0, todays.list.Width(), todays.list.Height()};
-    EXPECT_EQ(BoxOf(ours.list, whole, Navy), BoxOf(todays.list, whole, Navy)) << "the highlight";
+    EXPECT_EQ(InkBox(ours.list, whole, Navy), InkBox(todays.list, whole, Navy)) << "the highlight";
     const int pitch = (todays.list.Height() - 3) / kColourItems;
     for (int item = 0; item < kColourItems; ++item) {
         SCOPED_TRACE("item " + std::to_string(item + 1));
         const Rect row{3, 2 + item * pitch, todays.list.Width() - 7, pitch - 2};
         const auto ink = item == 1 ? LightInk : DarkInk;
-        EXPECT_TRUE(Near(BoxOf(ours.list, row, ink), BoxOf(todays.list, row, ink), 1));
+        EXPECT_TRUE(Near(InkBox(ours.list, row, ink), InkBox(todays.list, row, ink), 1));
     }
 
     // The bar: its bevel, the open title's highlight, each title's letters with the
     // underline of its access key.
     EXPECT_TRUE(SameRing(ours.bar, todays.bar));
     const Rect bar{0, 0, todays.bar.Width(), todays.bar.Height()};
-    const Rect colourBox = BoxOf(todays.bar, bar, Navy);
-    EXPECT_EQ(BoxOf(ours.bar, bar, Navy), colourBox) << "the Color title's highlight";
+    const Rect colourBox = InkBox(todays.bar, bar, Navy);
+    EXPECT_EQ(InkBox(ours.bar, bar, Navy), colourBox) << "the Color title's highlight";
     const struct {
         const char* caption;
         int left;
@@ -352,8 +333,8 @@ TEST_F(XcbMenus, TheBarAndTheColorDropdownLieAndLookAsTodays)
         SCOPED_TRACE(title.caption);
         const Rect within{title.left, 4, title.right - title.left, barHeight_ - 8};
         const auto ink = std::string(title.caption) == "Color" ? LightInk : DarkInk;
-        const Rect oursInk = BoxOf(ours.bar, within, ink);
-        EXPECT_TRUE(Near(oursInk, BoxOf(todays.bar, within, ink), 1));
+        const Rect oursInk = InkBox(ours.bar, within, ink);
+        EXPECT_TRUE(Near(oursInk, InkBox(todays.bar, within, ink), 1));
         // Below the letters, which stand on the line at row 17: the access key's underline
         // (a row higher than today's, where the text's face puts it).
         EXPECT_GT(oursInk.y + oursInk.height, 18) << "no underline";

@@ -21,6 +21,7 @@
 #include "platform/xcb/Text.h"
 #include "platform/xcb/widgets/Controls.h"
 #include "tests/e2e/support/E2e.h"
+#include "tests/e2e/support/InkBox.h"
 #include "tests/e2e/support/XcbClient.h"
 
 namespace {
@@ -31,25 +32,7 @@ constexpr int textTwips = 210;
 
 bool IsInk(Rgb pixel) { return pixel.g < 0x80; }
 
-// The smallest rectangle around the ink within `within` (image coordinates); empty for none.
-Rect InkBox(const Image& image, Rect within)
-{
-    int left = within.x + within.width;
-    int top = within.y + within.height;
-    int right = within.x - 1;
-    int bottom = within.y - 1;
-    for (int y = within.y; y < within.y + within.height; ++y) {
-        for (int x = within.x; x < within.x + within.width; ++x) {
-            if (IsInk(image.At(x, y))) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    return {left, top, right - left + 1, bottom - top + 1};
-}
+Rect InkBox(const Image& image, Rect within) { return InkBox(image, within, IsInk); }
 
 testing::AssertionResult WithinPixels(const Rect& ours, const Rect& todays, int slack)
 {

@@ -248,17 +248,11 @@ void MenuBar::Grab()
 void MenuBar::CloseQuietly()
 {
     const bool wasOpen = IsOpen();
-    focus_ = {};
-    pressedCommand_.reset();
-    if (grabbed_) {
-        grabbed_ = false;
-        xcb_ungrab_pointer(screen_.connection, XCB_CURRENT_TIME);
-    }
-    dropdown_.Hide();
+    Shut();
     if (wasOpen) {
         Draw();
+        xcb_flush(screen_.connection);
     }
-    xcb_flush(screen_.connection);
 }
 
 void MenuBar::CloseMenus()
