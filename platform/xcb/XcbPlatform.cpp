@@ -41,6 +41,7 @@ WindowAtoms AtomsOf(const Connection& connection)
     atoms.netWmStateSkipTaskbar = connection.Atom(LayerAtom::NetWmStateSkipTaskbar);
     atoms.netWmFullscreenMonitors = connection.Atom(LayerAtom::NetWmFullscreenMonitors);
     atoms.motifWmHints = connection.Atom(LayerAtom::MotifWmHints);
+    atoms.wmTakeFocus = connection.Atom(LayerAtom::WmTakeFocus);
     return atoms;
 }
 

@@ -233,7 +233,7 @@ TEST_F(XcbWindowProperties, EveryWindowIsNamedClassedOwnedByThisProcessAndClosab
                   std::vector<std::uint32_t>{static_cast<std::uint32_t>(getpid())});
         const std::vector<std::string> protocols = windows.Protocols(window);
         EXPECT_EQ(std::set<std::string>(protocols.begin(), protocols.end()),
-                  std::set<std::string>{"WM_DELETE_WINDOW"});
+                  (std::set<std::string>{"WM_DELETE_WINDOW", "WM_TAKE_FOCUS"}));
         const std::vector<std::uint32_t> hints = client.Read(window, XCB_ATOM_WM_HINTS).Items();
         ASSERT_GE(hints.size(), 2u);
         EXPECT_TRUE(hints[0] & 1) << "the input hint is given";
