@@ -85,7 +85,11 @@ struct WindowPolicy::Entry {
     PixelRect place; // on the screen, as last told
     bool mapped = false;
     bool onRoot = true;
-    bool managed = false;                       // WM_STATE normal or iconic, as last read
+    bool managed = false; // WM_STATE normal or iconic, as last read
+    bool framed = false;  // in a window manager's frame, as last told
+    // Put back on the root by the window manager that framed it, which fluxbox does as it
+    // lets go of a window, leaving WM_STATE as it was.
+    bool unframed = false;
     xcb_window_t otherWindow = XCB_WINDOW_NONE; // another client's window it was put in
     bool looking = false;
     bool lookAgain = false;
@@ -302,13 +306,28 @@ void WindowPolicy::Reparented(const xcb_reparent_notify_event_t& reparent)
     // marked managed): the next to frame it marks it managed only after.
     entry->onRoot = reparent.parent == connection_.Root();
     if (entry->onRoot) {
+        if (entry->framed) {
+            entry->unframed = true;
+            // Shown, as one that ends leaves it, it waits for the next; else it is mapped again.
+            if (KeptShown(*entry)) {
+                entry->withdrawal.LetGo(XCB_WINDOW_NONE);
+            }
+        }
+        entry->framed = false;
         entry->managed = false;
         entry->otherWindow = XCB_WINDOW_NONE;
         entry->place.x = reparent.x;
         entry->place.y = reparent.y;
     } else {
-        // A window manager frames a window only as it takes it on, before it marks it managed.
+        entry->framed = !entry->managed;
+        entry->unframed = false;
+        // A window manager frames a window only as it takes it on, before it marks it managed:
+        // one put into another window while managed was put there by another client, and the
+        // window manager lets go of it, though xfwm4 leaves WM_STATE as it was.
         entry->otherWindow = entry->managed ? reparent.parent : xcb_window_t{XCB_WINDOW_NONE};
+        if (entry->otherWindow != XCB_WINDOW_NONE && KeptShown(*entry)) {
+            entry->withdrawal.LetGo(entry->otherWindow);
+        }
     }
     Look(*entry);
 }
@@ -358,6 +377,8 @@ void WindowPolicy::PropertyChanged(const xcb_property_notify_event_t& property)
             ReadStates(*entry);
         }
     } else if (property.atom == connection_.Atom(LayerAtom::WmState)) {
+        // Written anew: a window manager taking the window on.
+        entry->unframed = entry->unframed && deleted;
         if (deleted) {
             entry->managed = false;
             if (KeptShown(*entry)) {
@@ -525,6 +546,12 @@ void WindowPolicy::Look(Entry& entry)
         if (treeReply) {
             standing.onRoot = treeReply->parent == root;
             standing.parent = treeReply->parent;
+            // No window manager holds a window inside another client's, nor one it put back
+            // on the root, whatever WM_STATE it left.
+            if ((entry->otherWindow != XCB_WINDOW_NONE && standing.parent == entry->otherWindow) ||
+                (entry->unframed && standing.onRoot)) {
+                standing.manager = Withdrawal::Manager::Withdrawn;
+            }
         }
         const std::vector<long> list = Items(statesReply.get());
         standing.fullScreen =

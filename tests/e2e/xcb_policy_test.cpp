@@ -195,7 +195,24 @@ protected:
                 platform_->PumpEvents();
                 return done();
             },
-            what, DefaultTimeout(), where);
+            what, DefaultTimeout(), [&] { return Standing(); }, where);
+    }
+    // What the harness sees of the program's windows, for a wait that timed out.
+    std::string Standing()
+    {
+        WindowInspector windows = Desktop().Windows();
+        std::ostringstream out;
+        for (const XWindow window : windows.Clients()) {
+            out << "; " << windows.Name(window) << " " << window
+                << (windows.Viewable(window) ? " shown" : " not shown") << " in "
+                << windows.Parent(window) << ", states";
+            for (const std::string& state : windows.States(window)) {
+                out << " " << state;
+            }
+        }
+        out << "; active " << windows.ActiveWindow().value_or(0) << ", focus "
+            << windows.FocusWindow();
+        return out.str();
     }
     bool Active(XWindow window)
     {
@@ -422,27 +439,128 @@ INSTANTIATE_TEST_SUITE_P(Desktops, XcbPolicyMinimized, testing::ValuesIn(minimiz
                                     (info.param.dialog ? "_Dialog" : "_Display");
                          });
 
-// Another client unmaps the display, as a careless pager or a script would: the window manager
-// lets go of it, and the program maps it again, full screen and in front.
-TEST_F(XcbPolicy, ADisplayWithdrawnByAnotherClientIsMappedAgain)
+// Another client withdraws the display: unmaps it, as a careless pager or a script would, or
+// puts it into a hidden window of its own, as an embedding program would. The window manager
+// lets go of it (xfwm4 and fluxbox leave WM_STATE as it was), and the program maps it again,
+// out of the other client's window, full screen and in front.
+enum class Withdrawn { Unmapped, PutAway };
+
+struct WithdrawnRow {
+    WindowManager manager;
+    Withdrawn how;
+};
+
+std::ostream& operator<<(std::ostream& out, const WithdrawnRow& row)
+{
+    return out << row.manager << (row.how == Withdrawn::Unmapped ? " unmapped" : " put away");
+}
+
+class XcbPolicyWithdrawn : public XcbPolicy, public testing::WithParamInterface<WithdrawnRow> {};
+
+TEST_P(XcbPolicyWithdrawn, IsMappedAgainFullScreenAndActive)
+{
+    const WithdrawnRow& row = GetParam();
+    StartOn({.manager = row.manager});
+    const XWindow main = ShowDisplay();
+    WindowInspector windows = Desktop().Windows();
+    xcb_connection_t* other = ConnectOrFail(Desktop().Name());
+    xcb_window_t holder = XCB_WINDOW_NONE;
+    if (row.how == Withdrawn::Unmapped) {
+        UnmapWatch watch(Desktop(), main);
+        xcb_unmap_window(other, static_cast<xcb_window_t>(main));
+        RoundTrip(other);
+        watch.WaitForUnmap("the other client's unmap");
+    } else {
+        const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+        holder = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, holder, screen.root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual, 0, nullptr);
+        xcb_reparent_window(other, static_cast<xcb_window_t>(main), holder, 0, 0);
+        RoundTrip(other);
+    }
+    const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+    Pump(
+        [&] {
+            return windows.Parent(main) != holder && windows.Viewable(main) &&
+                   windows.HasState(main, "_NET_WM_STATE_FULLSCREEN") &&
+                   windows.Geometry(main) == whole && Active(main);
+        },
+        "mapped again, full screen over the whole screen and active");
+    xcb_disconnect(other);
+}
+
+// icewm puts a display another client put away back on the root, still shown, and lets go of
+// it: not among these rows.
+const WithdrawnRow withdrawnRows[] = {
+    {WindowManager::Openbox, Withdrawn::Unmapped},  {WindowManager::Openbox, Withdrawn::PutAway},
+    {WindowManager::Xfwm4, Withdrawn::Unmapped},    {WindowManager::Xfwm4, Withdrawn::PutAway},
+    {WindowManager::Metacity, Withdrawn::Unmapped}, {WindowManager::Metacity, Withdrawn::PutAway},
+    {WindowManager::Icewm, Withdrawn::Unmapped},    {WindowManager::Fluxbox, Withdrawn::Unmapped},
+    {WindowManager::Fluxbox, Withdrawn::PutAway},   {WindowManager::Kwin, Withdrawn::Unmapped},
+    {WindowManager::Kwin, Withdrawn::PutAway},      {WindowManager::Mutter, Withdrawn::Unmapped},
+    {WindowManager::Mutter, Withdrawn::PutAway},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, XcbPolicyWithdrawn, testing::ValuesIn(withdrawnRows),
+                         [](const auto& info) {
+                             return NameOf(info.param.manager) +
+                                    (info.param.how == Withdrawn::Unmapped ? "_Unmapped"
+                                                                           : "_PutAway");
+                         });
+
+// A window manager letting go of the display may delete its states as it ends: no state is
+// lost by that. The display keeps the screen's size while none runs, and the next window
+// manager, started afresh or taking over, holds it full screen again.
+TEST_F(XcbPolicy, ADisplayLetGoOfByItsWindowManagerStaysFullScreen)
 {
     StartOn({});
     const XWindow main = ShowDisplay();
     WindowInspector windows = Desktop().Windows();
-    xcb_connection_t* other = ConnectOrFail(Desktop().Name());
-    UnmapWatch watch(Desktop(), main);
-    xcb_unmap_window(other, main);
-    RoundTrip(other);
-    watch.WaitForUnmap("the other client's unmap");
-    Pump([&] { return windows.Viewable(main) && Active(main); }, "mapped again and active");
-    windows.WaitForState(main, "_NET_WM_STATE_FULLSCREEN");
+    const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
     windows.WaitUntil(
-        main,
-        [&](const Rect& r) {
-            return r == Rect{0, 0, Desktop().Width(), Desktop().Height()};
-        },
-        "the whole screen again");
+        main, [&](const Rect& r) { return r == whole; }, "the screen");
+    Desktop().KillWindowManager();
+    xcb_connection_t* other = ConnectOrFail(Desktop().Name());
+    xcb_delete_property(other, static_cast<xcb_window_t>(main),
+                        static_cast<xcb_atom_t>(Desktop().Intern("_NET_WM_STATE")));
+    RoundTrip(other);
     xcb_disconnect(other);
+    {
+        // The program has read the deletion once it has seen a window made after it mapped.
+        Listener seenForm;
+        const auto seen = platform_->CreateWindow(About(), seenForm);
+        seen->Show();
+        Pump([&] { return seenForm.Saw("activated"); }, "a window made after, mapped");
+    }
+    HoldsFor(
+        std::chrono::milliseconds(500),
+        [&] {
+            platform_->PumpEvents();
+            return windows.Geometry(main) == whole;
+        },
+        "the display left the screen's size");
+
+    const auto heldFullScreen = [&](const char* what) {
+        Pump(
+            [&] {
+                return windows.Viewable(main) &&
+                       windows.HasState(main, "_NET_WM_STATE_FULLSCREEN") &&
+                       windows.Geometry(main) == whole;
+            },
+            what);
+    };
+    Desktop().StartWindowManager();
+    heldFullScreen("full screen under the window manager started again");
+    ASSERT_TRUE(Desktop().CanReplaceWindowManager());
+    Desktop().StartWindowManager(true);
+    heldFullScreen("full screen under the one that took over");
+    HoldsFor(
+        std::chrono::milliseconds(500),
+        [&] {
+            platform_->PumpEvents();
+            return windows.Geometry(main) == whole;
+        },
+        "the display left the screen's size");
 }
 
 // Another client destroys the display: the form is told as by its close box, and what the
