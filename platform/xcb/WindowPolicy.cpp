@@ -87,9 +87,10 @@ struct WindowPolicy::Entry {
     bool onRoot = true;
     bool managed = false; // WM_STATE normal or iconic, as last read
     bool framed = false;  // in a window manager's frame, as last told
-    // Put back on the root by the window manager that framed it, which fluxbox does as it
-    // lets go of a window, leaving WM_STATE as it was.
-    bool unframed = false;
+    // Let go of by the window manager without a word of WM_STATE, which it left as it was:
+    // put back on the root by the one that framed it (fluxbox), or put into another client's
+    // window (xfwm4). Until a window manager writes WM_STATE anew, what it says is stale.
+    bool letGoSilently = false;
     xcb_window_t otherWindow = XCB_WINDOW_NONE; // another client's window it was put in
     bool looking = false;
     bool lookAgain = false;
@@ -307,7 +308,7 @@ void WindowPolicy::Reparented(const xcb_reparent_notify_event_t& reparent)
     entry->onRoot = reparent.parent == connection_.Root();
     if (entry->onRoot) {
         if (entry->framed) {
-            entry->unframed = true;
+            entry->letGoSilently = true;
             // Shown, as one that ends leaves it, it waits for the next; else it is mapped again.
             if (KeptShown(*entry)) {
                 entry->withdrawal.LetGo(XCB_WINDOW_NONE);
@@ -320,13 +321,16 @@ void WindowPolicy::Reparented(const xcb_reparent_notify_event_t& reparent)
         entry->place.y = reparent.y;
     } else {
         entry->framed = !entry->managed;
-        entry->unframed = false;
         // A window manager frames a window only as it takes it on, before it marks it managed:
         // one put into another window while managed was put there by another client, and the
-        // window manager lets go of it, though xfwm4 leaves WM_STATE as it was.
+        // window manager lets go of it.
         entry->otherWindow = entry->managed ? reparent.parent : xcb_window_t{XCB_WINDOW_NONE};
-        if (entry->otherWindow != XCB_WINDOW_NONE && KeptShown(*entry)) {
-            entry->withdrawal.LetGo(entry->otherWindow);
+        if (entry->otherWindow != XCB_WINDOW_NONE) {
+            entry->letGoSilently = true;
+            entry->managed = false;
+            if (KeptShown(*entry)) {
+                entry->withdrawal.LetGo(entry->otherWindow);
+            }
         }
     }
     Look(*entry);
@@ -378,7 +382,7 @@ void WindowPolicy::PropertyChanged(const xcb_property_notify_event_t& property)
         }
     } else if (property.atom == connection_.Atom(LayerAtom::WmState)) {
         // Written anew: a window manager taking the window on.
-        entry->unframed = entry->unframed && deleted;
+        entry->letGoSilently = entry->letGoSilently && deleted;
         if (deleted) {
             entry->managed = false;
             if (KeptShown(*entry)) {
@@ -469,7 +473,9 @@ void WindowPolicy::ReadStates(Entry& entry)
                    list.end();
         };
         const bool iconic = !state.empty() && state[0] == iconicState;
-        entry->managed = !state.empty() && (state[0] == normalState || iconic);
+        if (!entry->letGoSilently) {
+            entry->managed = !state.empty() && (state[0] == normalState || iconic);
+        }
         if (!state.empty() && state[0] == withdrawnState && KeptShown(*entry)) {
             entry->withdrawal.LetGo(entry->otherWindow);
         }
@@ -549,7 +555,7 @@ void WindowPolicy::Look(Entry& entry)
             // No window manager holds a window inside another client's, nor one it put back
             // on the root, whatever WM_STATE it left.
             if ((entry->otherWindow != XCB_WINDOW_NONE && standing.parent == entry->otherWindow) ||
-                (entry->unframed && standing.onRoot)) {
+                (entry->letGoSilently && standing.onRoot)) {
                 standing.manager = Withdrawal::Manager::Withdrawn;
             }
         }
