@@ -103,47 +103,6 @@ private:
     int saved_ = -1;
 };
 
-// Empty where the dialog's client area is centred in `area` (within its frame's borders, as the
-// window manager may keep the client or the frame where it was asked to be).
-std::string OffCentre(const WindowInspector& windows, XWindow dialog, const Rect& area)
-{
-    const Rect client = windows.WaitUntilStill(dialog);
-    const Rect frame = windows.FrameGeometry(dialog);
-    const Point centre = area.Centre();
-    if (std::abs(client.Centre().x - centre.x) <= 1 + (frame.width - client.width) / 2 &&
-        std::abs(client.Centre().y - centre.y) <= 1 + (frame.height - client.height)) {
-        return "";
-    }
-    std::ostringstream out;
-    out << "client " << client << ", frame " << frame << ", centre of " << area;
-    return out.str();
-}
-
-// XAUTHORITY, while it lives: the cookie a connection made meanwhile gives the server.
-class AuthorityFile {
-public:
-    explicit AuthorityFile(const std::string& path)
-    {
-        if (const char* inherited = getenv("XAUTHORITY")) {
-            previous_ = inherited;
-        }
-        setenv("XAUTHORITY", path.c_str(), 1);
-    }
-    ~AuthorityFile()
-    {
-        if (previous_) {
-            setenv("XAUTHORITY", previous_->c_str(), 1);
-        } else {
-            unsetenv("XAUTHORITY");
-        }
-    }
-    AuthorityFile(const AuthorityFile&) = delete;
-    AuthorityFile& operator=(const AuthorityFile&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
-
 // Sees a window unmapped, on an xcb connection of its own.
 class UnmapWatch {
 public:
@@ -532,13 +491,16 @@ TEST_F(XcbPolicy, ADisplayLetGoOfByItsWindowManagerStaysFullScreen)
         seen->Show();
         Pump([&] { return seenForm.Saw("activated"); }, "a window made after, mapped");
     }
-    HoldsFor(
-        std::chrono::milliseconds(500),
-        [&] {
-            platform_->PumpEvents();
-            return windows.Geometry(main) == whole;
-        },
-        "the display left the screen's size");
+    const auto keepsTheScreen = [&] {
+        HoldsFor(
+            std::chrono::milliseconds(500),
+            [&] {
+                platform_->PumpEvents();
+                return windows.Geometry(main) == whole;
+            },
+            "the display left the screen's size");
+    };
+    keepsTheScreen();
 
     const auto heldFullScreen = [&](const char* what) {
         Pump(
@@ -554,13 +516,7 @@ TEST_F(XcbPolicy, ADisplayLetGoOfByItsWindowManagerStaysFullScreen)
     ASSERT_TRUE(Desktop().CanReplaceWindowManager());
     Desktop().StartWindowManager(true);
     heldFullScreen("full screen under the one that took over");
-    HoldsFor(
-        std::chrono::milliseconds(500),
-        [&] {
-            platform_->PumpEvents();
-            return windows.Geometry(main) == whole;
-        },
-        "the display left the screen's size");
+    keepsTheScreen();
 }
 
 // Another client destroys the display: the form is told as by its close box, and what the
