@@ -522,7 +522,8 @@ void WindowPolicy::Look(Entry& entry)
     const auto states = xcb_get_property(
         connection_, false, window, connection_.Atom(LayerAtom::NetWmState), XCB_ATOM_ATOM, 0, 64);
     const auto onScreen = xcb_translate_coordinates(connection_, window, root, 0, 0);
-    AskThen([this, window, root, icccm, attributes, tree, states, onScreen] {
+    const auto rootAttributes = xcb_get_window_attributes(connection_, root);
+    AskThen([this, window, root, icccm, attributes, tree, states, onScreen, rootAttributes] {
         const auto icccmReply = PropertyOf(connection_, icccm);
         xcb_generic_error_t* error = nullptr;
         const auto attributesReply =
@@ -533,6 +534,9 @@ void WindowPolicy::Look(Entry& entry)
         error = nullptr;
         const auto onScreenReply =
             Own(xcb_translate_coordinates_reply(connection_, onScreen, &error), error);
+        error = nullptr;
+        const auto rootReply =
+            Own(xcb_get_window_attributes_reply(connection_, rootAttributes, &error), error);
         Entry* entry = Find(window);
         if (entry == nullptr) {
             return;
@@ -549,6 +553,9 @@ void WindowPolicy::Look(Entry& entry)
             standing.manager = Withdrawal::Manager::Iconic;
         }
         standing.viewable = attributesReply->map_state == XCB_MAP_STATE_VIEWABLE;
+        // The window manager is the client that redirects the root's children.
+        standing.managerRunning =
+            rootReply && (rootReply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
         if (treeReply) {
             standing.onRoot = treeReply->parent == root;
             standing.parent = treeReply->parent;
@@ -585,6 +592,10 @@ void WindowPolicy::Look(Entry& entry)
                 // Where it is on the screen: the window manager places it from there.
                 xcb_reparent_window(connection_, window, root, onScreenReply->dst_x,
                                     onScreenReply->dst_y);
+            }
+            if (standing.viewable) {
+                // A window manager takes a window on from its map request only.
+                xcb_unmap_window(connection_, window);
             }
             const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
             xcb_map_window(connection_, window);

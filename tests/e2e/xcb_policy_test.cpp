@@ -400,8 +400,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, XcbPolicyMinimized, testing::ValuesIn(minimiz
 
 // Another client withdraws the display: unmaps it, as a careless pager or a script would, or
 // puts it into a hidden window of its own, as an embedding program would. The window manager
-// lets go of it (xfwm4 and fluxbox leave WM_STATE as it was), and the program maps it again,
-// out of the other client's window, full screen and in front.
+// lets go of it (xfwm4 and fluxbox leave WM_STATE as it was; icewm leaves it shown on the
+// root), and the program maps it again, out of the other client's window, full screen and in
+// front.
 enum class Withdrawn { Unmapped, PutAway };
 
 struct WithdrawnRow {
@@ -448,16 +449,14 @@ TEST_P(XcbPolicyWithdrawn, IsMappedAgainFullScreenAndActive)
     xcb_disconnect(other);
 }
 
-// icewm puts a display another client put away back on the root, still shown, and lets go of
-// it: not among these rows.
 const WithdrawnRow withdrawnRows[] = {
     {WindowManager::Openbox, Withdrawn::Unmapped},  {WindowManager::Openbox, Withdrawn::PutAway},
     {WindowManager::Xfwm4, Withdrawn::Unmapped},    {WindowManager::Xfwm4, Withdrawn::PutAway},
     {WindowManager::Metacity, Withdrawn::Unmapped}, {WindowManager::Metacity, Withdrawn::PutAway},
-    {WindowManager::Icewm, Withdrawn::Unmapped},    {WindowManager::Fluxbox, Withdrawn::Unmapped},
-    {WindowManager::Fluxbox, Withdrawn::PutAway},   {WindowManager::Kwin, Withdrawn::Unmapped},
-    {WindowManager::Kwin, Withdrawn::PutAway},      {WindowManager::Mutter, Withdrawn::Unmapped},
-    {WindowManager::Mutter, Withdrawn::PutAway},
+    {WindowManager::Icewm, Withdrawn::Unmapped},    {WindowManager::Icewm, Withdrawn::PutAway},
+    {WindowManager::Fluxbox, Withdrawn::Unmapped},  {WindowManager::Fluxbox, Withdrawn::PutAway},
+    {WindowManager::Kwin, Withdrawn::Unmapped},     {WindowManager::Kwin, Withdrawn::PutAway},
+    {WindowManager::Mutter, Withdrawn::Unmapped},   {WindowManager::Mutter, Withdrawn::PutAway},
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XcbPolicyWithdrawn, testing::ValuesIn(withdrawnRows),
