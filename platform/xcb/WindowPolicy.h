@@ -8,17 +8,18 @@
 //     without a taskbar entry by itself. Where no window manager runs, the window is raised
 //     and focused here; so too where none hears the program (an untrusted connection), which
 //     the server ignores while a trusted client's window has the focus: there a click gives the
-//     window the keys. WM_TAKE_FOCUS is answered with the offer's time. A window shown again is brought to the front, and
-//     asked for once more where the window manager gave the focus to another of the program's
-//     windows right after (rules/FrontRequest.h).
+//     window the keys. WM_TAKE_FOCUS is answered with the offer's time. A window shown again is
+//     brought to the front, and asked for once more where the window manager gave the focus to
+//     another of the program's windows right after (rules/FrontRequest.h).
 //   - states kept (rules/KeptStates.h): a full-screen, maximized or skip-taskbar state the
 //     window manager took the window on without, or wrote over, asked again once; a display
 //     it took out of full screen at its design size; a state list deleted, a window manager
 //     letting go, weighed afresh.
 //   - monitors and placement: the monitors (RandR's, asked again as the screen changes), the
-//     current desktop's work area (read again as the root's changes) and where the program's
-//     main window is (the window manager's moves, and input's origins): a window about to be
-//     built is placed by them (rules/WindowStart.h), a dialog on its program's monitor.
+//     current desktop's work area (read again as the root's changes; an untrusted connection,
+//     which may not watch the root, keeps the start's) and where the program's main window is
+//     (the window manager's moves, and input's origins): a window about to be built is placed
+//     by them (rules/WindowStart.h), a dialog on its program's monitor.
 //   - the recoveries of a display and its dialog, all the program shows: minimized (openbox
 //     and kwin minimize the display with its dialog), both shown again and the dialog in
 //     front; withdrawn by another client, mapped again (rules/Withdrawal.h); destroyed by
