@@ -10,19 +10,26 @@
 class Withdrawal {
 public:
     // How the window stands, as the server has it.
-    enum class Manager { Withdrawn, Normal, Iconic }; // WM_STATE: missing or withdrawn, or its state
-    using WindowId = unsigned long;              // 0 is no window
+    enum class Manager {
+        Withdrawn,
+        Normal,
+        Iconic
+    };                              // WM_STATE: missing or withdrawn, or its state
+    using WindowId = unsigned long; // 0 is no window
     struct Standing {
         Manager manager = Manager::Withdrawn;
         bool viewable = false;
         bool onRoot = true;  // a child of the root
         WindowId parent = 0; // the window it is in
         bool fullScreen = false;
+        // A window manager redirects the root's children: it runs, and let go of the window
+        // while it did.
+        bool managerRunning = false;
     };
 
     enum class Step {
         Wait,
-        MapAgain,      // with its states, raised
+        MapAgain,      // with its states, raised; unmapped first where it is shown
         TakeOutAndMap, // out of the other client's window onto the root, then as MapAgain
         AskFullScreen, // of the window manager, as an application asks once mapped
         Activate,      // the window, or the dialog over it, to the front: done
@@ -51,8 +58,10 @@ public:
         switch (now.manager) {
         case Manager::Withdrawn:
             // Shown on the root without a window manager: the one that ends (or is replaced)
-            // leaves it so, and the next takes it on as it stands.
-            if ((now.viewable && now.onRoot) || mapAsked_) {
+            // leaves it so, and the next takes it on as it stands. One that runs and left it
+            // shown there (icewm, of a window another client put away) takes it on only from a
+            // map request: it is mapped again, unmapped first.
+            if ((now.viewable && now.onRoot && !now.managerRunning) || mapAsked_) {
                 return Step::Wait;
             }
             if (otherWindow_ != 0 && now.parent == otherWindow_) {

@@ -25,6 +25,7 @@ namespace {
 constexpr std::array<const char*, static_cast<std::size_t>(LayerAtom::Count)> atomNames = {
     "WM_PROTOCOLS",
     "WM_DELETE_WINDOW",
+    "WM_TAKE_FOCUS",
     "WM_STATE",
     "WM_CHANGE_STATE",
     "UTF8_STRING",
@@ -369,6 +370,9 @@ xcb_generic_event_t* Connection::PollForEvent()
 
 void Connection::Report(const xcb_generic_error_t& error)
 {
+    if (gone_.contains(error.resource_id)) {
+        return;
+    }
     // A request repeated by a loop would otherwise fill the disk.
     if (!told_.emplace(error.error_code, error.major_code, error.minor_code).second) {
         return;

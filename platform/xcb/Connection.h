@@ -16,13 +16,13 @@
 //      window that is gone (or reused): then there is no window manager.
 //
 // So a start waits three times where the root names a check window (a window manager's, or
-// one killed), twice where it names none; nothing here waits after that. The probe: whether the program's messages to the root reach the window
-// manager at all. A connection the server holds untrusted (as remote logins often get) has
-// every event it sends to another client's window dropped in silence. The probe selects
-// SubstructureNotify on the root, sends the root a ClientMessage no window manager acts on
-// (type INTEGER) with that mask and restores the root's mask: on a trusted connection its
-// own copy comes back before the reply of any later request, so it is in by the first wait.
-// The events that came meanwhile are kept for the loop.
+// one killed), twice where it names none; nothing here waits after that. The probe: whether the
+// program's messages to the root reach the window manager at all. A connection the server holds
+// untrusted (as remote logins often get) has every event it sends to another client's window
+// dropped in silence. The probe selects SubstructureNotify on the root, sends the root a
+// ClientMessage no window manager acts on (type INTEGER) with that mask and restores the root's
+// mask: on a trusted connection its own copy comes back before the reply of any later request, so
+// it is in by the first wait. The events that came meanwhile are kept for the loop.
 //
 // After the start: events and errors. Every X error the server sends is said on standard
 // error in one line per kind of error and request, never more; a connection lost (the
@@ -47,6 +47,7 @@
 enum class LayerAtom {
     WmProtocols,
     WmDeleteWindow,
+    WmTakeFocus,
     WmState,
     WmChangeState,
     Utf8String,
@@ -140,8 +141,12 @@ public:
     // Ends the process (status 1, one line) once the connection is lost.
     xcb_generic_event_t* WaitForEvent();
     xcb_generic_event_t* PollForEvent();
-    // Says the error, once for its kind and request.
+    // Says the error, once for its kind and request; not one about a window another client
+    // destroyed (Gone).
     void Report(const xcb_generic_error_t& error);
+    // The program's window was destroyed by another client: what is refused on it from now
+    // on, by requests already on their way, is no error of the program's.
+    void Gone(xcb_window_t window) { gone_.insert(window); }
     // Ends the process, status 1, if the connection is lost; else returns.
     void EndIfLost();
 
@@ -175,4 +180,5 @@ private:
 
     std::deque<xcb_generic_event_t*> kept_;
     std::set<std::tuple<int, int, int>> told_; // error, major and minor opcodes
+    std::set<xcb_window_t> gone_;
 };

@@ -101,7 +101,8 @@ WindowAtoms WindowAtomsFrom(std::span<const xcb_atom_t> atoms)
                                    &named.netWmStateFullscreen,
                                    &named.netWmStateSkipTaskbar,
                                    &named.netWmFullscreenMonitors,
-                                   &named.motifWmHints};
+                                   &named.motifWmHints,
+                                   &named.wmTakeFocus};
     static_assert(std::size(members) == std::size(windowAtomNames));
     for (std::size_t i = 0; i < std::size(members) && i < atoms.size(); ++i) {
         *members[i] = atoms[i];
@@ -183,8 +184,9 @@ BuiltWindow WindowBuilder::Build(const FormDesign& design, const WindowStartFact
     const std::uint32_t pid[] = {static_cast<std::uint32_t>(getpid())};
     SetCardinals(window, atoms.netWmPid, XCB_ATOM_CARDINAL, pid);
 
-    // A close request comes as a message the program answers, not as the connection's end.
-    const std::uint32_t protocols[] = {atoms.wmDeleteWindow};
+    // A close request comes as a message the program answers, not as the connection's end;
+    // the focus, where the window manager offers it so, is taken with the offer's time.
+    const std::uint32_t protocols[] = {atoms.wmDeleteWindow, atoms.wmTakeFocus};
     SetCardinals(window, atoms.wmProtocols, XCB_ATOM_ATOM, protocols);
     // The window takes the keyboard when the window manager gives it the focus.
     const std::uint32_t hints[9] = {inputGiven | stateGiven, 1, normalState};

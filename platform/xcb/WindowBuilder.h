@@ -6,13 +6,13 @@
 // in UTF-8), class (the program's name, and the class the name with a capital), window
 // type, owner, size hints, the title bar's functions (_MOTIF_WM_HINTS), the program's icon,
 // the start states (_NET_WM_STATE: full screen, skip taskbar), WM_PROTOCOLS
-// (WM_DELETE_WINDOW), WM_HINTS (input), _NET_WM_PID and WM_CLIENT_MACHINE, and the background
-// the server paints until the first draw. A display is made on the pointer's monitor at its
-// size, a dialog centred on the work area of its program's monitor (platform/rules/WindowStart.h
-// decides where and in which states). Maximize alone is asked right after the map request, in
-// the same batch: icewm takes a window that comes with the maximized state at its maximized
-// size as the size to restore to, while a request after the map leaves it the design size
-// under every window manager the tests run.
+// (WM_DELETE_WINDOW, WM_TAKE_FOCUS), WM_HINTS (input), _NET_WM_PID and WM_CLIENT_MACHINE, and the
+// background the server paints until the first draw. A display is made on the pointer's monitor at
+// its size, a dialog centred on the work area of its program's monitor
+// (platform/rules/WindowStart.h decides where and in which states). Maximize alone is asked right
+// after the map request, in the same batch: icewm takes a window that comes with the maximized
+// state at its maximized size as the size to restore to, while a request after the map leaves it
+// the design size under every window manager the tests run.
 //
 // It takes no reply and waits for nothing: what it needs of the server (atoms, monitors, work
 // area, pointer, the root's visual) comes in from the start's replies, taken by the caller:
@@ -55,6 +55,7 @@ struct WindowAtoms {
     xcb_atom_t netWmStateSkipTaskbar = 0;
     xcb_atom_t netWmFullscreenMonitors = 0;
     xcb_atom_t motifWmHints = 0;
+    xcb_atom_t wmTakeFocus = 0;
 };
 
 // The names of WindowAtoms' members, in their order, for the start's InternAtom requests.
@@ -75,6 +76,7 @@ inline constexpr const char* windowAtomNames[] = {
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_FULLSCREEN_MONITORS",
     "_MOTIF_WM_HINTS",
+    "WM_TAKE_FOCUS",
 };
 // The atoms in windowAtomNames' order.
 WindowAtoms WindowAtomsFrom(std::span<const xcb_atom_t> atoms);

@@ -22,6 +22,7 @@
 #include "platform/xcb/Utf8.h"
 #include "platform/xcb/WindowBuilder.h"
 #include "platform/xcb/widgets/MenuBar.h"
+#include "platform/xcb/WindowPolicy.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ WindowAtoms AtomsOf(const Connection& connection)
     atoms.netWmStateSkipTaskbar = connection.Atom(LayerAtom::NetWmStateSkipTaskbar);
     atoms.netWmFullscreenMonitors = connection.Atom(LayerAtom::NetWmFullscreenMonitors);
     atoms.motifWmHints = connection.Atom(LayerAtom::MotifWmHints);
+    atoms.wmTakeFocus = connection.Atom(LayerAtom::WmTakeFocus);
     return atoms;
 }
 
@@ -129,6 +131,8 @@ struct XcbPlatform::Rooms {
                                       Loop::Hooks{.flush = [this] { flush->Flush(); },
                                                   .connectionLost = [this] { events->SayLost(); }});
         loop->AddHandler(keyboardEvents);
+        policy = std::make_unique<WindowPolicy>(connection);
+        loop->AddHandler(*policy);
     }
 
     ~Rooms()
@@ -158,6 +162,7 @@ struct XcbPlatform::Rooms {
         }
         facts.pointerX = pointerAt.first;
         facts.pointerY = pointerAt.second;
+        policy->Complete(facts);
         return facts;
     }
 
@@ -183,6 +188,7 @@ struct XcbPlatform::Rooms {
     std::unique_ptr<CanvasFlush> flush;
     std::unique_ptr<ConnectionEvents> events;
     std::unique_ptr<Loop> loop;
+    std::unique_ptr<WindowPolicy> policy;
     KeyboardEvents keyboardEvents{*this};
     ActivationRule activation;
     int shownWindows = 0;
@@ -192,10 +198,12 @@ struct XcbPlatform::Rooms {
 // into the listener's calls. Lives on while one of its handlers runs, though the form closes
 // it from inside (the handle's end closes the gate; the last handler out frees it).
 class XcbPlatform::Window final : public EventHandler,
+                                  private WindowPolicy::Client,
                                   public std::enable_shared_from_this<XcbPlatform::Window> {
 public:
     Window(Rooms& rooms, const FormDesign& design, WindowListener& listener)
-        : rooms_(rooms), facts_(rooms.Facts()), built_(rooms.builder->Build(design, facts_)),
+        : rooms_(rooms), facts_(rooms.Facts()),
+          built_(rooms.builder->Build(design, facts_, rooms.policy->FullScreenMain())),
           areaTop_(MenuBarPixels(design, facts_.twipsPerPixel)),
           canvas_(
               CanvasScreen{rooms.connection, rooms.connection.Root(), rooms.connection.Depth(),
@@ -210,6 +218,11 @@ public:
         }
         rooms_.flush->Add(canvas_);
         rooms_.loop->AddHandler(*this);
+        rooms_.policy->Add(
+            built_.window, built_.start,
+            {std::max(PixelsFromTwips(design.clientWidth, facts_.twipsPerPixel), 1),
+             std::max(PixelsFromTwips(design.clientHeight, facts_.twipsPerPixel), 1) + areaTop_},
+            *this);
         for (const TimerDesign& timer : design.timers) {
             if (timer.enabled && timer.intervalMs > 0) {
                 timers_.push_back(Timer{this, timer.onTimer, timer.intervalMs / 1000.0});
@@ -227,6 +240,7 @@ public:
             rooms_.loop->Remove(&Window::OnTimer, &timer);
         }
         rooms_.loop->RemoveHandler(*this);
+        rooms_.policy->Remove(built_.window);
         rooms_.flush->Remove(canvas_);
         if (menu_) {
             menu_->Shut();
@@ -250,9 +264,7 @@ public:
             rooms_.builder->Map(built_);
             return;
         }
-        const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
-        xcb_configure_window(rooms_.connection, built_.window, XCB_CONFIG_WINDOW_STACK_MODE, above);
-        xcb_flush(rooms_.connection);
+        rooms_.policy->Front(built_.window);
     }
 
     RetainedCanvas& Canvas() { return canvas_; }
@@ -325,6 +337,12 @@ private:
         if (std::exchange(closeHeldByMenus_, false)) {
             gate_.Dispatch([](WindowListener& form) { form.CloseRequested(); });
         }
+    }
+
+    void DestroyedByAnother() override
+    {
+        const auto keep = shared_from_this();
+        gate_.Dispatch([](WindowListener& form) { form.CloseRequested(); });
     }
 
     static void OnTimer(void* data)

@@ -15,12 +15,15 @@
 // whole window below the menu bar's height. A design's menu bar is drawn at the top and
 // answers its keys and clicks (widgets/MenuBar.h): its choices reach the form as commands, a
 // close request waits while its menus are open, and the end lets go of their pointer grab.
-// Labels and buttons are not drawn yet: they leave their place to the picture. Nor is
-// there any window-manager policy beyond the builder's (no activation asked, no states forced
-// again, no recoveries): Show on a shown window only raises it, and a dialog is centred on
-// the pointer's monitor, the main window's place not being followed yet. A window is active
-// at its first map and when focus comes to it from another of the program's
-// (rules/ActivationRule.h).
+// Labels and buttons are not drawn yet: they leave their place to the picture. What the
+// window managers need afterwards is the window policy's (xcb/WindowPolicy.h): each window
+// asked to the front at its first map (focused here where no window manager runs), its states
+// kept, a display out of full screen at its design size, a display and its dialog shown again
+// when minimized or withdrawn, a window destroyed by another client closed as by its close box.
+// Show on a shown window brings it to the front; a dialog is made on the monitor its program's
+// main window is on as last seen, over a display it is kept in front of, on the monitors and
+// work area as they are now. A window is active at its first map and when focus comes to it
+// from another of the program's (rules/ActivationRule.h).
 //
 //     XcbPlatform platform("e2e_drawing_form", nullptr);  // DisplayUnavailable: no display
 //     Program program(platform);

@@ -21,6 +21,7 @@
 #include "platform/xcb/Connection.h"
 #include "platform/xcb/Keys.h"
 #include "platform/xcb/Text.h"
+#include "tests/e2e/support/XcbClient.h"
 
 // Failures say the boxes.
 void PrintTo(const PixelRect& box, std::ostream* out)
@@ -74,31 +75,6 @@ std::optional<XWindow> RootCheck(const VirtualDisplay& display)
     XFree(data);
     return window;
 }
-
-// XAUTHORITY for the connections made in its scope.
-class AuthorityFile {
-public:
-    explicit AuthorityFile(const std::string& path)
-    {
-        if (const char* inherited = getenv("XAUTHORITY")) {
-            previous_ = inherited;
-        }
-        setenv("XAUTHORITY", path.c_str(), 1);
-    }
-    ~AuthorityFile()
-    {
-        if (previous_) {
-            setenv("XAUTHORITY", previous_->c_str(), 1);
-        } else {
-            unsetenv("XAUTHORITY");
-        }
-    }
-    AuthorityFile(const AuthorityFile&) = delete;
-    AuthorityFile& operator=(const AuthorityFile&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 // The start's waits, over a relay as slow as a remote display: only the dependencies cost.
 struct WaitCase {

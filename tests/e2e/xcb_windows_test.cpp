@@ -173,22 +173,6 @@ std::string HostName()
     return name;
 }
 
-// Empty where the dialog's client area is centred in `area` (within its frame's borders, as
-// the window manager may keep the client or the frame where it was asked to be).
-std::string OffCentre(const WindowInspector& windows, XWindow dialog, const Rect& area)
-{
-    const Rect client = windows.WaitUntilStill(dialog);
-    const Rect frame = windows.FrameGeometry(dialog);
-    const Point centre = area.Centre();
-    if (std::abs(client.Centre().x - centre.x) <= 1 + (frame.width - client.width) / 2 &&
-        std::abs(client.Centre().y - centre.y) <= 1 + (frame.height - client.height)) {
-        return "";
-    }
-    std::ostringstream out;
-    out << "client " << client << ", frame " << frame << ", centre of " << area;
-    return out.str();
-}
-
 // The programs' three kinds of window, under one window manager: the property each is read by.
 class XcbWindowProperties : public testing::Test {
 protected:
@@ -233,7 +217,7 @@ TEST_F(XcbWindowProperties, EveryWindowIsNamedClassedOwnedByThisProcessAndClosab
                   std::vector<std::uint32_t>{static_cast<std::uint32_t>(getpid())});
         const std::vector<std::string> protocols = windows.Protocols(window);
         EXPECT_EQ(std::set<std::string>(protocols.begin(), protocols.end()),
-                  std::set<std::string>{"WM_DELETE_WINDOW"});
+                  (std::set<std::string>{"WM_DELETE_WINDOW", "WM_TAKE_FOCUS"}));
         const std::vector<std::uint32_t> hints = client.Read(window, XCB_ATOM_WM_HINTS).Items();
         ASSERT_GE(hints.size(), 2u);
         EXPECT_TRUE(hints[0] & 1) << "the input hint is given";

@@ -30,6 +30,7 @@ constexpr Standing kUnmapped{Manager::Withdrawn, false, true, 0, false};
 constexpr Standing kInHiddenHolder{Manager::Withdrawn, false, false, kHolder, false};
 constexpr Standing kInShownHolder{Manager::Withdrawn, true, false, kHolder, false};
 constexpr Standing kShownUnmanaged{Manager::Withdrawn, true, true, 0, false};
+constexpr Standing kShownUnderRunningManager{Manager::Withdrawn, true, true, 0, false, true};
 constexpr Standing kInFrameUnmanaged{Manager::Withdrawn, false, false, kFrame, false};
 constexpr Standing kFramedNotYetShown{Manager::Normal, false, false, kFrame, false};
 constexpr Standing kManagedWindowed{Manager::Normal, true, false, kFrame, false};
@@ -83,6 +84,11 @@ TEST(Withdrawal, MappedAgainOnceThenFullScreenAskedOnceThenToTheFront)
         {"the window manager ended: left as it stands until the next one takes it on",
          true,
          {{0, kShownUnmanaged, Step::Wait}, {{}, kManagedFullScreen, Step::Activate}}},
+        {"left shown on the root by a window manager that runs: mapped again, once",
+         true,
+         {{kHolder, kShownUnderRunningManager, Step::MapAgain},
+          {{}, kShownUnderRunningManager, Step::Wait},
+          {{}, kManagedFullScreen, Step::Activate}}},
         {"minimized meanwhile: its own way back",
          true,
          {{0, kMinimized, Step::Wait}, {{}, kManagedFullScreen, Step::Activate}}},

@@ -7,11 +7,14 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness/Wait.h"
+#include "harness/WindowInspector.h"
 #include "harness/XRelay.h"
 
 namespace e2e {
@@ -65,6 +68,47 @@ inline std::multiset<std::string> SentWithoutReplies(const XRelay& relay, std::s
         EXPECT_FALSE(request.replied) << relay.NameOf(request) << " was answered with a reply";
     }
     return sent;
+}
+
+// XAUTHORITY for the connections made in its scope.
+class AuthorityFile {
+public:
+    explicit AuthorityFile(const std::string& path)
+    {
+        if (const char* inherited = getenv("XAUTHORITY")) {
+            previous_ = inherited;
+        }
+        setenv("XAUTHORITY", path.c_str(), 1);
+    }
+    ~AuthorityFile()
+    {
+        if (previous_) {
+            setenv("XAUTHORITY", previous_->c_str(), 1);
+        } else {
+            unsetenv("XAUTHORITY");
+        }
+    }
+    AuthorityFile(const AuthorityFile&) = delete;
+    AuthorityFile& operator=(const AuthorityFile&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// Empty where the dialog's client area is centred in `area` (within its frame's borders, as
+// the window manager may keep the client or the frame where it was asked to be).
+inline std::string OffCentre(const WindowInspector& windows, XWindow dialog, const Rect& area)
+{
+    const Rect client = windows.WaitUntilStill(dialog);
+    const Rect frame = windows.FrameGeometry(dialog);
+    const Point centre = area.Centre();
+    if (std::abs(client.Centre().x - centre.x) <= 1 + (frame.width - client.width) / 2 &&
+        std::abs(client.Centre().y - centre.y) <= 1 + (frame.height - client.height)) {
+        return "";
+    }
+    std::ostringstream out;
+    out << "client " << client << ", frame " << frame << ", centre of " << area;
+    return out.str();
 }
 
 } // namespace e2e
