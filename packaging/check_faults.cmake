@@ -104,8 +104,52 @@ file(WRITE ${metainfo_dir}/org.example.bad.metainfo.xml [[<?xml version="1.0" en
 </component>
 ]])
 
+# Both are screensavers too: `good` with its entry, its link among the hacks and its
+# description; `bad` with an entry that runs it without --root and lacks the warning, no link,
+# and a description of another saver.
+set(savers_dir ${applications_dir}/screensavers)
+set(hacks_dir ${root}/usr/libexec/xscreensaver)
+set(saver_config_dir ${root}/usr/share/xscreensaver/config)
+file(MAKE_DIRECTORY ${savers_dir} ${hacks_dir} ${saver_config_dir})
+file(WRITE ${savers_dir}/good.desktop "[Desktop Entry]
+Type=Application
+Name=good
+Comment=Warning: good flashes the screen. A correctly installed saver
+Exec=good --root
+TryExec=good
+Terminal=false
+Categories=Screensaver;
+OnlyShowIn=MATE;
+")
+file(CREATE_LINK ../../bin/good ${hacks_dir}/good SYMBOLIC)
+file(WRITE ${saver_config_dir}/good.xml [[<?xml version="1.0" encoding="UTF-8"?>
+<screensaver name="good" _label="good">
+  <command arg="--root"/>
+  <_description>It does nothing.
+
+Warning: good flashes
+  the screen.</_description>
+</screensaver>
+]])
+file(WRITE ${savers_dir}/bad.desktop "[Desktop Entry]
+Type=Application
+Name=bad
+Comment=A saver installed with faults
+Exec=bad
+TryExec=bad
+Terminal=false
+Categories=Screensaver;
+OnlyShowIn=MATE;
+")
+file(WRITE ${saver_config_dir}/bad.xml [[<?xml version="1.0" encoding="UTF-8"?>
+<screensaver name="other" _label="bad">
+  <command arg="--root"/>
+  <_description>It flashes nothing.</_description>
+</screensaver>
+]])
+
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -DPROGRAMS=good,bad -DROOT=${root} -DCONTROL=${control} -P ${CHECK_SCRIPT}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAMS=good,bad -DSAVERS=good,bad -DROOT=${root} -DCONTROL=${control} -P ${CHECK_SCRIPT}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
 
@@ -143,7 +187,11 @@ expect_reported("the installed-tree check" "${output}"
     "problem: stray file [^\n]*/usr/bin/stray"
     "problem: the package does not depend on libfltk1.3"
     "problem: the package does not depend on libstdc\\+\\+6"
-    "problem: the package has a postinst file")
+    "problem: the package has a postinst file"
+    "problem: bad: the screensaver entry's Exec is 'bad', not 'bad --root'"
+    "problem: bad: the screensaver entry's Comment lacks the manual page's warning 'bad flashes the screen.'"
+    "problem: bad: no link [^\n]*/usr/libexec/xscreensaver/bad"
+    "problem: bad: the xscreensaver description [^\n]*/bad.xml says 'screensaver other --root'")
 if(output MATCHES "problem: good:|org.example.good")
   list(APPEND failures "the check found a problem with the correctly installed program")
 endif()

@@ -2,14 +2,17 @@
 # desktop entry, icon, manual page and AppStream metainfo under ROOT/usr, and nothing else
 # there but PACKAGE's copyright and changelog. With CONTROL, the package's control area
 # (dpkg-deb -e), also what the package depends on and that it runs no maintainer scripts.
-# Every problem is reported, then the check fails.
-#   cmake -DPROGRAMS=a,b -DROOT=dir [-DPACKAGE=name] [-DCONTROL=dir] -P check_install.cmake
+# With SAVERS (a comma list of those programs), each also as a screensaver: MATE's desktop
+# entry, the link in the folder of hacks both managers run savers from, and xscreensaver's
+# description. Every problem is reported, then the check fails.
+#   cmake -DPROGRAMS=a,b -DROOT=dir [-DSAVERS=b] [-DPACKAGE=name] [-DCONTROL=dir] -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT PROGRAMS OR NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DPROGRAMS=a,b -DROOT=dir [-DPACKAGE=name] [-DCONTROL=dir] -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 string(REPLACE "," ";" programs "${PROGRAMS}")
+string(REPLACE "," ";" savers "${SAVERS}")
 
 set(prefix ${ROOT}/usr)
 set(bin_dir ${prefix}/bin)
@@ -17,6 +20,9 @@ set(applications_dir ${prefix}/share/applications)
 set(icons_dir ${prefix}/share/icons/hicolor/scalable/apps)
 set(man_dir ${prefix}/share/man/man1)
 set(metainfo_dir ${prefix}/share/metainfo)
+set(savers_dir ${applications_dir}/screensavers)
+set(hacks_dir ${prefix}/libexec/xscreensaver)
+set(saver_config_dir ${prefix}/share/xscreensaver/config)
 set(problems "")
 set(expected_files "")
 
@@ -58,6 +64,20 @@ function(read_desktop_entry file)
     endif()
   endforeach()
 endfunction()
+
+# What desktop-file-validate says of `entry`: its errors and warnings count, hints are
+# suggestions only.
+macro(validate_desktop_entry program entry)
+  if(DESKTOP_FILE_VALIDATE)
+    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry}
+      RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+    string(REGEX REPLACE "[^\n]*: hint: [^\n]*\n?" "" serious "${report}")
+    string(STRIP "${serious}" serious)
+    if(NOT status EQUAL 0 OR serious)
+      problem("${program}: desktop-file-validate rejects ${entry}:\n${report}")
+    endif()
+  endif()
+endmacro()
 
 # Sets `result` to the empty string if `svg` is well-formed XML with an SVG root element,
 # else to what is wrong.
@@ -131,16 +151,7 @@ foreach(program IN LISTS programs)
     if(NOT entry_Categories MATCHES "(^|;)Graphics;")
       problem("${program}: Categories '${entry_Categories}' lack the main category Graphics")
     endif()
-    if(DESKTOP_FILE_VALIDATE)
-      # Errors and warnings count; hints are suggestions only.
-      execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry}
-        RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
-      string(REGEX REPLACE "[^\n]*: hint: [^\n]*\n?" "" serious "${report}")
-      string(STRIP "${serious}" serious)
-      if(NOT status EQUAL 0 OR serious)
-        problem("${program}: desktop-file-validate rejects ${entry}:\n${report}")
-      endif()
-    endif()
+    validate_desktop_entry(${program} ${entry})
   endif()
 
   set(icon ${icons_dir}/${program}.svg)
@@ -217,6 +228,81 @@ foreach(program IN LISTS programs)
     endif()
   endif()
   list(APPEND expected_files ${metainfo})
+endforeach()
+
+foreach(saver IN LISTS savers)
+  if(NOT saver IN_LIST programs)
+    problem("${saver}: a saver that is not among the programs")
+  endif()
+  set(entry ${savers_dir}/${saver}.desktop)
+  set(hack ${hacks_dir}/${saver})
+  set(config ${saver_config_dir}/${saver}.xml)
+  list(APPEND expected_files ${entry} ${hack} ${config})
+  if(NOT EXISTS ${entry})
+    problem("${saver}: no screensaver entry ${entry}")
+  else()
+    foreach(key Type Comment Exec TryExec Categories OnlyShowIn)
+      unset(entry_${key})
+    endforeach()
+    read_desktop_entry(${entry})
+    if(NOT entry_Type STREQUAL "Application")
+      problem("${saver}: the screensaver entry's Type is '${entry_Type}', not Application")
+    endif()
+    # The managers that name their window in the environment pass --root too.
+    if(NOT entry_Exec STREQUAL "${saver} --root")
+      problem("${saver}: the screensaver entry's Exec is '${entry_Exec}', not '${saver} --root'")
+    endif()
+    if(NOT entry_TryExec STREQUAL saver)
+      problem("${saver}: the screensaver entry's TryExec is '${entry_TryExec}', not ${saver}")
+    endif()
+    if(NOT entry_Categories MATCHES "(^|;)Screensaver;")
+      problem("${saver}: the screensaver entry's Categories '${entry_Categories}' lack Screensaver")
+    endif()
+    # Screensaver is a reserved category: the entry names the desktop whose manager reads it.
+    if(NOT entry_OnlyShowIn MATCHES "(^|;)MATE;")
+      problem("${saver}: the screensaver entry's OnlyShowIn '${entry_OnlyShowIn}' lacks MATE")
+    endif()
+    validate_desktop_entry(${saver} ${entry})
+    if(warning_${saver})
+      string(FIND "${entry_Comment}" "${warning_${saver}}" at)
+      if(at EQUAL -1)
+        problem("${saver}: the screensaver entry's Comment lacks the manual page's warning '${warning_${saver}}'")
+      endif()
+    endif()
+  endif()
+  # MATE's manager runs a saver only from its folders of hacks: a link there to the program.
+  if(NOT IS_SYMLINK ${hack})
+    problem("${saver}: no link ${hack}")
+  else()
+    file(REAL_PATH ${hack} target)
+    file(REAL_PATH ${bin_dir}/${saver} program_path)
+    if(NOT target STREQUAL program_path)
+      problem("${saver}: the link ${hack} leads to ${target}, not ${program_path}")
+    endif()
+  endif()
+  if(NOT EXISTS ${config})
+    problem("${saver}: no xscreensaver description ${config}")
+  elseif(XMLLINT)
+    execute_process(COMMAND ${XMLLINT} --noout ${config} RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      problem("${saver}: the xscreensaver description ${config} is not well-formed XML: ${errors}")
+    else()
+      execute_process(COMMAND ${XMLLINT} --xpath
+        "concat(local-name(/*),' ',/screensaver/@name,' ',/screensaver/command/@arg)" ${config}
+        OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(NOT described STREQUAL "screensaver ${saver} --root")
+        problem("${saver}: the xscreensaver description ${config} says '${described}', not 'screensaver ${saver} --root'")
+      endif()
+      file(READ ${config} text)
+      string(REGEX REPLACE "[ \t\n]+" " " text "${text}")
+      if(warning_${saver})
+        string(FIND "${text}" "${warning_${saver}}" at)
+        if(at EQUAL -1)
+          problem("${saver}: the xscreensaver description lacks the manual page's warning '${warning_${saver}}'")
+        endif()
+      endif()
+    endif()
+  endif()
 endforeach()
 
 # The metainfo files pass the validator with no remark at all, the pedantic ones included;

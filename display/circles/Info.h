@@ -13,4 +13,5 @@ inline constexpr ProgramInfo circlesInfo{
     "zorv5",        "random circle outlines on black, full screen",
     circlesActions, ProgramEnd::AboutClosed,
     nullptr,        zorv5Icon,
+    true,
 };

@@ -1,5 +1,5 @@
 #include "display/circles/Form2.h"
 #include "display/circles/Info.h"
-#include "platform/fltk/RunProgram.h"
+#include "display/shell/RunDisplay.h"
 
-int main(int argc, char** argv) { return RunProgram<circles::Form2>(circlesInfo, argc, argv); }
+int main(int argc, char** argv) { return RunDisplay<circles::Form2>(circlesInfo, argc, argv); }

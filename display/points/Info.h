@@ -17,4 +17,5 @@ inline constexpr ProgramInfo pointsInfo{
     ProgramEnd::AboutClosed,
     "it draws as fast as the machine goes, keeping a processor core busy until it ends",
     zorv6Icon,
+    true,
 };

@@ -1,5 +1,5 @@
 #include "display/points/Form2.h"
 #include "display/points/Info.h"
-#include "platform/fltk/RunProgram.h"
+#include "display/shell/RunDisplay.h"
 
-int main(int argc, char** argv) { return RunProgram<points::Form2>(pointsInfo, argc, argv); }
+int main(int argc, char** argv) { return RunDisplay<points::Form2>(pointsInfo, argc, argv); }

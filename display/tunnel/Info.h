@@ -17,4 +17,5 @@ inline constexpr ProgramInfo tunnelInfo{
     ProgramEnd::AboutClosed,
     "it flashes the whole screen in changing colours, many times a second",
     zorv9Icon,
+    true,
 };

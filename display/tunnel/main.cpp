@@ -1,5 +1,5 @@
 #include "display/tunnel/Info.h"
 #include "display/tunnel/TunnelForm.h"
-#include "platform/fltk/RunProgram.h"
+#include "display/shell/RunDisplay.h"
 
-int main(int argc, char** argv) { return RunProgram<tunnel::TunnelForm>(tunnelInfo, argc, argv); }
+int main(int argc, char** argv) { return RunDisplay<tunnel::TunnelForm>(tunnelInfo, argc, argv); }

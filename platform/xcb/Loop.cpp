@@ -89,6 +89,11 @@ void Loop::Defer(Callback callback, void* data)
     schedule_.Add(system_.now(), Clock::duration::zero(), callback, data);
 }
 
+void Loop::Watch(int descriptor, Callback callback, void* data)
+{
+    watched_ = Watched{descriptor, callback, data};
+}
+
 void Loop::PumpEvents()
 {
     ++counts_.pumps;
@@ -97,6 +102,8 @@ void Loop::PumpEvents()
     const bool read = now - lastRead_ >= readInterval;
     if (read) {
         lastRead_ = now;
+        // A loop that only pumps never waits: the watched descriptor is asked with each read.
+        PollWatched();
     }
     HandlePending(read);
     FlushDrawn();
@@ -193,7 +200,8 @@ void Loop::EndIfLost()
 
 void Loop::Wait()
 {
-    pollfd descriptor{connection_.Descriptor(), POLLIN, 0};
+    pollfd descriptors[] = {{connection_.Descriptor(), POLLIN, 0},
+                            {watched_ ? watched_->descriptor : -1, POLLIN, 0}};
     timespec left{};
     const timespec* timeout = nullptr;
     if (const auto first = schedule_.FirstDue()) {
@@ -206,5 +214,23 @@ void Loop::Wait()
     }
     // Interrupted or woken, the next turn finds out what there is; a descriptor closed under
     // it shows as readable and the read says the connection is lost.
-    system_.wait(&descriptor, 1, timeout, nullptr);
+    const nfds_t count = watched_ ? 2 : 1;
+    if (system_.wait(descriptors, count, timeout, nullptr) > 0 && count == 2 &&
+        descriptors[1].revents != 0) {
+        const Watched watched = *watched_;
+        watched.callback(watched.data);
+    }
+}
+
+void Loop::PollWatched()
+{
+    if (!watched_) {
+        return;
+    }
+    pollfd descriptor{watched_->descriptor, POLLIN, 0};
+    const timespec now{};
+    if (system_.wait(&descriptor, 1, &now, nullptr) > 0 && descriptor.revents != 0) {
+        const Watched watched = *watched_;
+        watched.callback(watched.data);
+    }
 }

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/rules/TimerSchedule.h"
@@ -146,6 +147,10 @@ public:
     // Runs the callback from the top of the next pump or turn of the loop, never from inside
     // the handling of an event: a form's handler may pump events in a long loop of its own.
     void Defer(Callback callback, void* data);
+    // Another descriptor the loop waits on beside the connection's (a signal's self-pipe): the
+    // callback runs once it is readable, from the wait or a pump that reads, never inside the
+    // handling of an event. One at a time; a later call replaces it.
+    void Watch(int descriptor, Callback callback, void* data);
 
     // Runs the timers due, hands on every pending event (a handler may pump again, inside),
     // copies what was drawn and sends it.
@@ -174,12 +179,21 @@ private:
     void EndIfLost();
     // Waits until the descriptor has something or the first timer is due.
     void Wait();
+    // Runs the watched descriptor's callback if it is readable, without waiting.
+    void PollWatched();
+
+    struct Watched {
+        int descriptor;
+        Callback callback;
+        void* data;
+    };
 
     LoopConnection& connection_;
     Hooks hooks_;
     System system_;
     TimerSchedule schedule_;
     std::vector<EventHandler*> handlers_;
+    std::optional<Watched> watched_;
     Clock::time_point lastRead_{};
     Counts counts_;
 };

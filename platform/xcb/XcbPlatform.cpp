@@ -16,8 +16,10 @@
 #include "platform/rules/WindowStart.h"
 #include "platform/xcb/Canvas.h"
 #include "platform/xcb/Connection.h"
+#include "platform/xcb/ForeignWindow.h"
 #include "platform/xcb/Keys.h"
 #include "platform/xcb/Loop.h"
+#include "platform/xcb/TermSignal.h"
 #include "platform/xcb/Text.h"
 #include "platform/xcb/Utf8.h"
 #include "platform/xcb/WindowBuilder.h"
@@ -109,13 +111,20 @@ int TypedCharacterOf(std::string_view text)
 
 // The rooms on one connection, in the order they are made and the reverse they go in.
 struct XcbPlatform::Rooms {
-    Rooms(std::string program, const char* displayName, std::span<const unsigned long> icon)
+    Rooms(std::string program, const char* displayName, std::span<const unsigned long> icon,
+          std::optional<GivenWindow> drawIn)
         : connection(program, displayName), refusal(program)
     {
+        if (drawIn) {
+            lookup.emplace(program, *drawIn);
+        }
         connection.Start([this](xcb_connection_t* raw) {
             textQuery = AskTextFormats(raw);
             keyboardQuery = AskKeyboard(raw);
             pointer = xcb_query_pointer(raw, connection.Root());
+            if (lookup) {
+                lookup->Ask(raw, connection.Root());
+            }
         });
         text = std::make_unique<TextRenderer>(connection, textQuery);
         keyboard = std::make_unique<Keyboard>(connection, keyboardQuery);
@@ -131,8 +140,40 @@ struct XcbPlatform::Rooms {
                                       Loop::Hooks{.flush = [this] { flush->Flush(); },
                                                   .connectionLost = [this] { events->SayLost(); }});
         loop->AddHandler(keyboardEvents);
-        policy = std::make_unique<WindowPolicy>(connection);
-        loop->AddHandler(*policy);
+        if (lookup) {
+            StartInGivenWindow();
+        }
+    }
+
+    // Made with the first window of the program's own: a window a screensaver manager gives
+    // is none of the window managers', and the policy's hidden window would be one more child.
+    WindowPolicy& Policy()
+    {
+        if (!policy) {
+            policy = std::make_unique<WindowPolicy>(connection);
+            loop->AddHandler(*policy);
+        }
+        return *policy;
+    }
+
+    // The main window is the one given; the program ends as a screensaver manager ends it.
+    void StartInGivenWindow()
+    {
+        given = lookup->Take(connection);
+        termSignal = std::make_unique<TermSignal>();
+        loop->Watch(
+            termSignal->Descriptor(),
+            [](void* rooms) { static_cast<Rooms*>(rooms)->loop->EndProgram(); }, this);
+    }
+
+    std::unique_ptr<PlatformWindow> CreateInGivenWindow(const FormDesign& design,
+                                                        WindowListener& listener)
+    {
+        const ForeignWindowFacts facts = *std::exchange(given, std::nullopt);
+        return std::make_unique<ForeignWindowHandle>(std::make_shared<ForeignWindow>(
+            ForeignWindowRooms{connection, *loop, *flush, refusal, shownWindows,
+                               [this] { loop->EndProgram(); }},
+            facts, design, listener));
     }
 
     ~Rooms()
@@ -162,7 +203,7 @@ struct XcbPlatform::Rooms {
         }
         facts.pointerX = pointerAt.first;
         facts.pointerY = pointerAt.second;
-        policy->Complete(facts);
+        Policy().Complete(facts);
         return facts;
     }
 
@@ -192,6 +233,9 @@ struct XcbPlatform::Rooms {
     KeyboardEvents keyboardEvents{*this};
     ActivationRule activation;
     int shownWindows = 0;
+    std::optional<ForeignWindowLookup> lookup;
+    std::optional<ForeignWindowFacts> given; // until the main window takes it
+    std::unique_ptr<TermSignal> termSignal;
 };
 
 // A form's window: the X window, its drawing area's canvas, its timers, and its events turned
@@ -579,8 +623,8 @@ private:
 } // namespace
 
 XcbPlatform::XcbPlatform(std::string program, const char* displayName,
-                         std::span<const unsigned long> icon)
-    : rooms_(std::make_unique<Rooms>(std::move(program), displayName, icon))
+                         std::span<const unsigned long> icon, std::optional<GivenWindow> drawIn)
+    : rooms_(std::make_unique<Rooms>(std::move(program), displayName, icon, drawIn))
 {
 }
 
@@ -589,6 +633,9 @@ XcbPlatform::~XcbPlatform() = default;
 std::unique_ptr<PlatformWindow> XcbPlatform::CreateWindow(const FormDesign& design,
                                                           WindowListener& listener)
 {
+    if (rooms_->given) {
+        return rooms_->CreateInGivenWindow(design, listener);
+    }
     return std::make_unique<XcbWindowHandle>(std::make_shared<Window>(*rooms_, design, listener));
 }
 

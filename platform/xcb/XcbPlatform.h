@@ -25,16 +25,22 @@
 // work area as they are now. A window is active at its first map and when focus comes to it
 // from another of the program's (rules/ActivationRule.h).
 //
+// Given a window (a screensaver manager's, GivenWindow), the first window made is that one,
+// drawn into as ForeignWindow.h says, and SIGTERM ends the program with status 0 from the loop
+// (TermSignal.h); the window missing throws ForeignWindowMissing from the constructor.
+//
 //     XcbPlatform platform("e2e_drawing_form", nullptr);  // DisplayUnavailable: no display
 //     Program program(platform);
 //     ShowForm<MainForm>();
 //     program.Run();
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/window/CommandLine.h"
 #include "common/window/Numbers.h"
 #include "common/window/Platform.h"
 
@@ -45,7 +51,8 @@ public:
     // names the windows' class and begins the lines said on standard error; `icon` is the
     // program's table for its windows (_NET_WM_ICON's layout).
     XcbPlatform(std::string program, const char* displayName,
-                std::span<const unsigned long> icon = {});
+                std::span<const unsigned long> icon = {},
+                std::optional<GivenWindow> drawIn = std::nullopt);
     ~XcbPlatform() override;
     XcbPlatform(const XcbPlatform&) = delete;
     XcbPlatform& operator=(const XcbPlatform&) = delete;

@@ -43,18 +43,35 @@ TEST_P(Arguments, HelpAndVersionAnswerAndAnythingElseIsRefusedWithoutOpeningAWin
     const std::string name = c.program.name;
     const std::optional<std::string> display =
         c.liveDisplay ? std::optional(Desktop().Name()) : std::nullopt;
-    const std::string usage = "usage: " + name + " [--help | --version]\n";
-    const struct {
+    const bool isDisplay = c.program.kind == ProgramKind::Display;
+    const std::string usage = "usage: " + name +
+                              (isDisplay ? " [--help | --version | --root | --window-id ID]\n"
+                                         : " [--help | --version]\n");
+    struct Row {
         std::vector<std::string> arguments;
         int status;
         std::string stdoutStart; // what standard output starts with
         std::string stderrText;
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {{"--help"}, 0, usage + name + ": ", ""},
         {{"--version"}, 0, name + " " + ChangelogVersion() + "\n", ""},
         {{"-x"}, 2, "", name + ": unexpected argument '-x'\n" + usage},
         {{"foo"}, 2, "", name + ": unexpected argument 'foo'\n" + usage},
     };
+    if (isDisplay) {
+        // A screensaver's options that name no window are refused before the display opens.
+        rows.push_back({{"--window-id", "0x"}, 2, "", name + ": not a window id: '0x'\n" + usage});
+        rows.push_back({{"-root", "-x"}, 2, "", name + ": unexpected argument '-x'\n" + usage});
+    } else {
+        // The menu programs draw in no window but their own.
+        for (const char* option : {"--root", "-root", "--window-id", "-window-id"}) {
+            rows.push_back({{option, "0x400001"},
+                            2,
+                            "",
+                            name + ": unexpected argument '" + option + "'\n" + usage});
+        }
+    }
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments[0]);
         // A program that opened its window would not end by itself within this time.
@@ -91,6 +108,10 @@ TEST_P(Help, NamesTheProgramsOwnKeysAndItsExitStatuses)
     EXPECT_NE(text.find(own), std::string::npos) << text;
     for (const char* status : {"  0  ", "  1  ", "  2  a wrong argument"}) {
         EXPECT_NE(text.find(status), std::string::npos) << status << " in\n" << text;
+    }
+    // How the displays run as screensavers, and only they.
+    for (const char* saver : {"  --root  ", "  --window-id ID  ", "XSCREENSAVER_WINDOW"}) {
+        EXPECT_EQ(text.find(saver) != std::string::npos, !menu) << saver << " in\n" << text;
     }
 }
 

@@ -35,6 +35,7 @@ struct Ended {
 [[noreturn]] void ThrowLost(int status) { throw Ended{100 + status}; }
 
 constexpr int descriptor = 7;
+constexpr int watchedDescriptor = 9;
 
 // Events are ClientMessages told apart by their sequence number.
 class FakeConnection final : public LoopConnection {
@@ -47,6 +48,11 @@ public:
     std::deque<Arrival> socket; // sent by the server, read once due
     std::deque<int> queued;     // read already, as a reply's wait reads them
     std::optional<milliseconds> lostAt;
+    // The descriptor the loop watches beside the connection's, readable from then on until
+    // the test drains it.
+    bool watching = false;
+    std::optional<milliseconds> watchedReadyAt;
+    int waits = 0;
     std::vector<std::string>* log = nullptr;
     int socketReads = 0;
 
@@ -86,10 +92,21 @@ public:
     // The loop's wait: the clock moves to what ends it.
     int Wait(pollfd* descriptors, nfds_t count, const timespec* timeout)
     {
-        EXPECT_EQ(count, 1u);
+        const bool timed = timeout != nullptr;
+        if (count == 1 && descriptors[0].fd == watchedDescriptor) {
+            // Asked without a wait.
+            EXPECT_TRUE(timed && timeout->tv_sec == 0 && timeout->tv_nsec == 0);
+            const bool ready = watchedReadyAt && start + *watchedReadyAt <= now;
+            descriptors[0].revents = ready ? POLLIN : 0;
+            return ready ? 1 : 0;
+        }
+        if (++waits > 1000) {
+            ADD_FAILURE() << "the loop spins at " << Ms() << " ms";
+            throw Ended{-1};
+        }
+        EXPECT_EQ(count, watching ? 2u : 1u);
         EXPECT_EQ(descriptors[0].fd, descriptor);
         EXPECT_TRUE(descriptors[0].events & POLLIN);
-        const bool timed = timeout != nullptr;
         const Clock::time_point until = timed ? now + std::chrono::seconds(timeout->tv_sec) +
                                                     std::chrono::nanoseconds(timeout->tv_nsec)
                                               : Clock::time_point::max();
@@ -99,6 +116,17 @@ public:
         }
         if (lostAt) {
             wakes = std::min(wakes, std::max(now, start + *lostAt));
+        }
+        if (count == 2 && watchedReadyAt) {
+            EXPECT_EQ(descriptors[1].fd, watchedDescriptor);
+            descriptors[1].revents = 0;
+            const Clock::time_point watchedWakes = std::max(now, start + *watchedReadyAt);
+            if (watchedWakes <= std::min(wakes, until)) {
+                now = watchedWakes;
+                descriptors[0].revents = 0;
+                descriptors[1].revents = POLLIN;
+                return 1;
+            }
         }
         if (wakes != Clock::time_point::max() && wakes <= until) {
             now = wakes;
@@ -195,6 +223,16 @@ protected:
         auto& self = *static_cast<XcbLoop*>(test);
         self.log.push_back("deferred at " + std::to_string(Ms()));
         EXPECT_FALSE(self.recorder.inside) << "a deferred delivery ran inside its event's handling";
+    }
+
+    // What the watched descriptor's callback does: the pipe read empty.
+    static void Drained(void* test)
+    {
+        auto& self = *static_cast<XcbLoop*>(test);
+        self.log.push_back("watched at " + std::to_string(Ms()));
+        self.connection.watchedReadyAt.reset();
+        EXPECT_FALSE(self.recorder.inside)
+            << "the watched descriptor's callback ran inside an event";
     }
 
     std::vector<std::string> log;
@@ -371,6 +409,29 @@ TEST_F(XcbLoop, EndFromANestedPumpSendsEverythingFirst)
     };
     EXPECT_EQ(RunUntil(50ms), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"event 1 at 10", "ending", "round trip"}));
+}
+
+// A signal's pipe, watched beside the connection: it ends the wait of an idle loop, and a
+// loop that only pumps (a display drawing without end) finds it at its next read.
+TEST_F(XcbLoop, WatchedDescriptorIsFoundByTheWaitAndByAPumpThatReads)
+{
+    loop.Watch(watchedDescriptor, &XcbLoop::Drained, this);
+    connection.watching = true;
+    connection.socket = {{10ms, 1}, {60ms, 2}};
+    connection.watchedReadyAt = 40ms;
+    EXPECT_EQ(RunUntil(100ms), std::nullopt);
+    EXPECT_EQ(log, (std::vector<std::string>{"event 1 at 10", "watched at 40", "event 2 at 60"}));
+
+    log.clear();
+    connection.watchedReadyAt = 43ms;
+    now = start + 42ms;
+    loop.PumpEvents();
+    now += std::chrono::microseconds(500);
+    loop.PumpEvents(); // no read yet: not asked
+    EXPECT_EQ(log, std::vector<std::string>{});
+    now = start + 43ms;
+    loop.PumpEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"watched at 43"});
 }
 
 // Handlers in the order added; the first that takes an event keeps it from the rest, and
