@@ -1,10 +1,6 @@
 #include "platform/fltk/RunProgram.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sstream>
-#include <string>
 
 #include "platform/fltk/DisplayConnection.h"
 #include "platform/fltk/FltkPlatform.h"
@@ -33,19 +29,7 @@ int RunProgram(const ProgramInfo& info, int argc, char** argv, void (*showMainFo
         std::ostringstream out;
         std::ostringstream err;
         if (const auto answered = AnswerCommandLine(info, argc, argv, out, err)) {
-            const std::string said = out.str();
-            const std::string refused = err.str();
-            // Flushed here, not at exit, so that a full disk or a closed output is told: an
-            // answer lost without a word would pass for one given.
-            const bool told = std::fwrite(said.data(), 1, said.size(), stdout) == said.size() &&
-                              std::fflush(stdout) == 0;
-            if (!told) {
-                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", info.name,
-                             std::strerror(errno));
-                return 1;
-            }
-            std::fwrite(refused.data(), 1, refused.size(), stderr);
-            return *answered;
+            return GiveCommandLineAnswer(info, *answered, out.str(), err.str());
         }
     }
     UseWindowIcon(info.icon);
