@@ -236,9 +236,10 @@ void DesignWindow::OnCloseRequest(Fl_Widget*, void* data)
 
 void DesignWindow::ShowOrRaise()
 {
-    if (xid_ == 0) {
-        ShowFirst();
-        return;
+    switch (show_.Shown()) {
+    case ShowRule::Step::Map: ShowFirst(); return;
+    case ShowRule::Step::Nothing: return;
+    case ShowRule::Step::Front: break;
     }
     show(); // maps it again if it was minimized, and raises it
     // Asked with no time of the click's: a window manager that acts on the same click late
@@ -425,7 +426,9 @@ void DesignWindow::FirstMapped()
     }
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
-    services_.hints.Activate(xid_, fl_event_time);
+    if (show_.FirstMapped(xid_, services_.hints.FocusedWindow())) {
+        services_.hints.Activate(xid_, fl_event_time);
+    }
 }
 
 void DesignWindow::Remapped()

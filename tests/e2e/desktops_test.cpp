@@ -887,6 +887,10 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
     Input().Tap("a");
     const XWindow dialog = Windows().WaitForWindow("About");
     WaitUntilInFront(dialog, main, "the dialog in front");
+    // Still full screen behind it: a window manager may take a request to focus the dialog
+    // for the user leaving the display.
+    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_EQ(Windows().ServerGeometry(main), whole);
     ExpectDesignedDialog(dialog);
     EXPECT_EQ(Windows().TransientFor(dialog), main) << "kept in front of the display";
     const bool panelLimit = LimitsOf(manager).panelOverFullScreen;
