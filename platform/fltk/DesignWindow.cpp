@@ -367,11 +367,16 @@ void DesignWindow::resize(int x, int y, int width, int height)
 XResourceId DesignWindow::FullScreenOwner() const
 {
     // A dialog over a full-screen window of the program is kept in front of it: the window
-    // manager stacks a transient window over its owner, whatever has the focus.
+    // manager stacks a transient window over its owner, whatever has the focus. Told by the
+    // design, not by the toolkit's full-screen flag, which follows the window manager's
+    // states: one (Enlightenment) covers the screen with the window but names no such state,
+    // and a dialog without its owner there never got the keyboard.
     for (Fl_Window* window = Fl::first_window(); window != nullptr;
          window = Fl::next_window(window)) {
-        if (window != this && window->fullscreen_active() && window->shown()) {
-            return fl_xid(window);
+        const auto* other = dynamic_cast<const DesignWindow*>(window);
+        if (other != nullptr && other != this && other->settings_.fullScreen &&
+            other->xid_ != 0 && other->visible()) {
+            return other->xid_;
         }
     }
     return 0;
