@@ -327,7 +327,7 @@ TEST_P(Monitors, AMenuWindowMaximizesToOneMonitorRestoresAndCentresItsDialogOnIt
 INSTANTIATE_TEST_SUITE_P(Layouts, Monitors, testing::ValuesIn(Rows()), RowName);
 
 // Monitors unplugged, plugged back and made primary while a display runs, under one window
-// manager of each server kind.
+// manager of each server kind, and a tiling one.
 class Hotplug : public Monitors {};
 
 TEST_P(Hotplug, ADisplayStaysOverAMonitorThatIsThereDrawnAndItsDialogCentredThere)
@@ -377,11 +377,17 @@ TEST_P(Hotplug, ADisplayStaysOverAMonitorThatIsThereDrawnAndItsDialogCentredTher
             "the display's circles");
     }
 
-    // The pointer on the monitor plugged back, which a server that shrank its screen had moved
-    // it off: the dialog goes on its program's monitor, not the pointer's.
-    WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
-    PointerTo(layout.start);
-    display.Input().Tap("a");
+    if (GetParam().manager == WindowManager::I3) {
+        // Its keyboard follows the pointer, and it gives it to the workspace it opens on the
+        // monitor plugged back: the user opens the dialog with a click on the display.
+        display.Input().ClickAt(main, {40, 40});
+    } else {
+        // The pointer on the monitor plugged back, which a server that shrank its screen had
+        // moved it off: the dialog goes on its program's monitor, not the pointer's.
+        WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
+        PointerTo(layout.start);
+        display.Input().Tap("a");
+    }
     const XWindow dialog = WaitForAbout(display);
     const std::optional<Rect> desktop = windows.WorkArea();
     Rect work = desktop ? Intersection(covered, *desktop) : covered;
@@ -393,7 +399,8 @@ TEST_P(Hotplug, ADisplayStaysOverAMonitorThatIsThereDrawnAndItsDialogCentredTher
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Hotplug,
                          testing::Values(Row{WindowManager::Openbox, "TwoEqual"},
-                                         Row{WindowManager::Xfwm4, "TwoEqual"}),
+                                         Row{WindowManager::Xfwm4, "TwoEqual"},
+                                         Row{WindowManager::I3, "TwoEqual"}),
                          RowName);
 
 } // namespace
