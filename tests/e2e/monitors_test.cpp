@@ -379,7 +379,9 @@ TEST_P(Hotplug, ADisplayStaysOverAMonitorThatIsThereDrawnAndItsDialogCentredTher
 
     if (GetParam().manager == WindowManager::I3) {
         // Its keyboard follows the pointer, and it gives it to the workspace it opens on the
-        // monitor plugged back: the user opens the dialog with a click on the display.
+        // monitor plugged back: the user opens the dialog with a click on the display. It
+        // places the dialog by itself (wherever the program asks), so this shows what the user
+        // sees, not the program's choice of monitor.
         display.Input().ClickAt(main, {40, 40});
     } else {
         // The pointer on the monitor plugged back, which a server that shrank its screen had
