@@ -67,6 +67,8 @@ std::vector<Monitor> ListedMonitors(const std::string& display, std::source_loca
             Monitor m;
             if (std::sscanf(word.c_str(), "%d/%*dx%d/%*d+%d+%d", &m.width, &m.height, &m.x, &m.y) ==
                 4) {
+                // The primary's name is marked so; nothing else on the line has the mark.
+                m.primary = line.find('*') != std::string::npos;
                 found.push_back(m);
                 break;
             }
@@ -208,6 +210,61 @@ void PlaceMonitors(const std::string& display, MonitorServer server,
         Xrandr(display, OutputLayout(monitors), where);
     }
     WaitForMonitors(display, monitors, where);
+}
+
+void ChangeMonitors(const std::string& display, MonitorServer server,
+                    const std::vector<std::optional<Monitor>>& slots, std::source_location where)
+{
+    std::vector<Monitor> left;
+    for (const std::optional<Monitor>& slot : slots) {
+        if (slot) {
+            left.push_back(*slot);
+        }
+    }
+    if (server == MonitorServer::Xvfb) {
+        const std::vector<Monitor> listed = ListedMonitors(display, where);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const std::string name = "zorv" + std::to_string(i);
+            if (slots[i] && std::any_of(listed.begin(), listed.end(), [&](const Monitor& l) {
+                    return SameMonitors({l}, {*slots[i]}) && l.primary == slots[i]->primary;
+                })) {
+                continue;
+            }
+            // Unplugged, or replaced: the server refuses to give the screen's output to a second
+            // monitor while the first holds it. Gone already where it was unplugged before.
+            Xrandr(display, {"--delmonitor", name}, where, false);
+            if (!slots[i]) {
+                continue;
+            }
+            const Monitor& m = *slots[i];
+            const std::string geometry =
+                std::to_string(m.width) + "/" + std::to_string(Millimetres(m.width)) + "x" +
+                std::to_string(m.height) + "/" + std::to_string(Millimetres(m.height)) + "+" +
+                std::to_string(m.x) + "+" + std::to_string(m.y);
+            Xrandr(display,
+                   {"--setmonitor", std::string(m.primary ? "*" : "") + name, geometry,
+                    i == 0 ? "screen" : "none"},
+                   where);
+        }
+    } else {
+        std::vector<std::string> layout = {"--fb", std::to_string(ScreenWidthOf(left)) + "x" +
+                                                       std::to_string(ScreenHeightOf(left))};
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const std::string output = "DUMMY" + std::to_string(i);
+            if (!slots[i]) {
+                layout.insert(layout.end(), {"--output", output, "--off"});
+                continue;
+            }
+            const Monitor& m = *slots[i];
+            layout.insert(layout.end(), {"--output", output, "--mode", "zorv" + SizeName(m),
+                                         "--pos", std::to_string(m.x) + "x" + std::to_string(m.y)});
+            if (m.primary) {
+                layout.push_back("--primary");
+            }
+        }
+        Xrandr(display, layout, where);
+    }
+    WaitForMonitors(display, left, where);
 }
 
 void PlaceOutputsAgain(const std::string& display, const std::vector<Monitor>& monitors,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -39,5 +40,12 @@ void PlaceMonitors(const std::string& display, MonitorServer server,
 // keeps a layout made after that.
 void PlaceOutputsAgain(const std::string& display, const std::vector<Monitor>& monitors,
                        std::source_location where = std::source_location::current());
+
+// The monitors changed on a running server, as a user plugs and unplugs them: each slot is the
+// monitor of that number in PlaceMonitors' list, or none where it is unplugged. Returns once
+// the server lists those that are left.
+void ChangeMonitors(const std::string& display, MonitorServer server,
+                    const std::vector<std::optional<Monitor>>& slots,
+                    std::source_location where = std::source_location::current());
 
 } // namespace e2e

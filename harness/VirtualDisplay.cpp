@@ -190,6 +190,11 @@ struct ManagerLaunch {
     // Files written to a folder of the display's own, named "{dir}" in the arguments and
     // the files: a configuration that keeps the window manager to itself.
     std::vector<std::pair<std::string, std::string>> files = {};
+    // The row's name where it is not the program's.
+    const char* row = nullptr;
+    // Its client lists name the windows as they were one change before: the newest is
+    // missing until the next one.
+    bool listsLagBehind = false;
 };
 
 const std::vector<ManagerLaunch>& ManagerLaunches()
@@ -231,6 +236,51 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         {WindowManager::MutterWayland, "mutter_wayland", "mutter", {}, nullptr, false, {}},
         {WindowManager::GnomeShell, "gnome_shell", "gnome-shell", {}, nullptr, false, {}},
         {WindowManager::KwinWayland, "kwin_wayland", "kwin-wayland", {}, nullptr, false, {}},
+        // Tiling window managers and three more desktops. i3 on a configuration of the
+        // harness's own: its default one binds Alt with letters the programs take as access
+        // keys, and starts a wizard that takes the keyboard.
+        {WindowManager::I3,
+         "i3",
+         "i3-wm",
+         {"-c", "{dir}/i3.config"},
+         "--replace",
+         false,
+         {},
+         {{"i3.config", "# i3 config file (v4)\n"
+                        "font pango:monospace 8\n"
+                        "ipc-socket {dir}/i3-ipc\n"}},
+         nullptr,
+         true},
+        // Enlightenment keeps its configuration in the home folder, which is the display's
+        // own: its standard profile, named, skips the wizard of a first start.
+        {WindowManager::Enlightenment,
+         "enlightenment_start",
+         "enlightenment",
+         {},
+         nullptr,
+         true,
+         {{"HOME", "{dir}"}, {"E_CONF_PROFILE", "standard"}},
+         {},
+         "enlightenment"},
+        {WindowManager::Marco, "marco", "marco", {"--sm-disable"}, "--replace", true, {}},
+        {WindowManager::Muffin, "muffin", "muffin", {"--sm-disable"}, "--replace", true, {}},
+        // awesome on its default configuration, with its bar.
+        {WindowManager::Awesome, "awesome", "awesome", {}, "--replace", false, {}},
+        // bspwm on the first lines of its example configuration, without the key daemon it
+        // starts.
+        {WindowManager::Bspwm,
+         "bspwm",
+         "bspwm",
+         {"-c", "{dir}/bspwmrc"},
+         nullptr,
+         false,
+         {{"BSPWM_SOCKET", "{dir}/bspwm-socket"}},
+         {{"bspwmrc", "#!/bin/sh\n"
+                      "bspc monitor -d I II III IV V\n"
+                      // As users' configurations keep their windows over a restart.
+                      "bspc wm --adopt-orphans\n"
+                      "bspc config border_width 2\n"
+                      "bspc config window_gap 12\n"}}},
     };
     return launches;
 }
@@ -247,7 +297,11 @@ const ManagerLaunch& LaunchOf(WindowManager manager)
 
 } // namespace
 
-std::string NameOf(WindowManager manager) { return LaunchOf(manager).program; }
+std::string NameOf(WindowManager manager)
+{
+    const ManagerLaunch& launch = LaunchOf(manager);
+    return launch.row ? launch.row : launch.program;
+}
 
 bool IsWaylandDesktop(WindowManager manager)
 {
@@ -498,9 +552,55 @@ struct VirtualDisplay::State {
                 }
             }
             if (WaitUntilManaging(where, attempt == attempts)) {
+                if (options.manager == WindowManager::Enlightenment) {
+                    CloseAcpiNotice(where);
+                }
                 return;
             }
         }
+    }
+
+    // Enlightenment starts where the system has ACPI and no acpid runs with a dialog saying
+    // so, which takes the focus: closed, as a user would close it.
+    void CloseAcpiNotice(std::source_location where)
+    {
+        if (!std::filesystem::exists("/proc/acpi") ||
+            std::filesystem::exists("/var/run/acpid.socket")) {
+            return;
+        }
+        std::optional<Window> notice;
+        WaitUntil([&] { return (notice = ClientNamed("ACPI Error")).has_value(); },
+                  "Enlightenment's dialog on the missing acpid", DefaultTimeout(), where);
+        // Its own window: it takes no close request of a pager's, only the protocol's.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = *notice;
+        event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(connection, *notice, False, NoEventMask, &event);
+        XSync(connection, False);
+        WaitUntil([&] { return !ClientNamed("ACPI Error"); },
+                  "Enlightenment's dialog on the missing acpid closed", DefaultTimeout(), where);
+    }
+
+    std::optional<Window> ClientNamed(const std::string& wanted)
+    {
+        const Atom clients = XInternAtom(connection, "_NET_CLIENT_LIST", False);
+        const auto list =
+            x::ReadLongs(connection, DefaultRootWindow(connection), clients, XA_WINDOW);
+        const Atom wmName = XInternAtom(connection, "WM_NAME", False);
+        for (const unsigned long window : list.value_or(std::vector<unsigned long>{})) {
+            x::ErrorTrap trap(connection);
+            const auto name = x::ReadString(connection, window, wmName, AnyPropertyType);
+            trap.Finish();
+            if (name == wanted) {
+                return window;
+            }
+        }
+        return std::nullopt;
     }
 
     void MakeRuntimeDir(std::source_location where)
@@ -825,6 +925,11 @@ void VirtualDisplay::StartWindowManager(bool replace, std::source_location where
     }
     state->StartWindowManager(replace, where);
     state->windowManagerKilled = false;
+}
+
+bool VirtualDisplay::ClientListsLagBehind() const
+{
+    return HasWindowManager() && LaunchOf(Manager()).listsLagBehind;
 }
 
 bool VirtualDisplay::CanReplaceWindowManager() const

@@ -38,8 +38,17 @@ enum class WindowManager {
     Weston,
     MutterWayland,
     GnomeShell,
-    KwinWayland
+    KwinWayland,
+    // Tiling window managers, and the desktops of Enlightenment, MATE and Cinnamon.
+    I3,
+    Enlightenment,
+    Marco,
+    Muffin,
+    Awesome,
+    Bspwm
 };
+// The desktops suite's rows. The tiling window managers, Enlightenment, marco and muffin are
+// started by the harness but are no rows yet: some of their cases still fail.
 inline constexpr WindowManager kWindowManagers[] = {
     WindowManager::Openbox,    WindowManager::Xfwm4,      WindowManager::Metacity,
     WindowManager::Icewm,      WindowManager::Fluxbox,    WindowManager::Kwin,
@@ -141,6 +150,9 @@ public:
                             std::source_location where = std::source_location::current());
     // Whether this window manager can take over from a running one (--replace).
     bool CanReplaceWindowManager() const;
+    // Whether its _NET_CLIENT_LIST and _NET_CLIENT_LIST_STACKING leave out the window it took
+    // on last (i3): its windows are then found by their WM_STATE.
+    bool ClientListsLagBehind() const;
 
     // The harness's connection; fails once the server is gone.
     _XDisplay* Connection(std::source_location where = std::source_location::current()) const;

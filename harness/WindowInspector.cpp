@@ -70,6 +70,9 @@ std::string WindowInspector::Describe(const Rect& r)
 std::vector<XWindow> WindowInspector::Clients() const
 {
     Display* dpy = display.Connection();
+    if (display.ClientListsLagBehind()) {
+        return ManagedByState();
+    }
     if (display.HasWindowManager()) {
         auto list =
             x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST"), XA_WINDOW);
@@ -81,6 +84,9 @@ std::vector<XWindow> WindowInspector::Clients() const
 std::vector<XWindow> WindowInspector::ClientsStacking() const
 {
     Display* dpy = display.Connection();
+    if (display.ClientListsLagBehind()) {
+        return ManagedByState();
+    }
     if (display.HasWindowManager()) {
         auto list = x::ReadLongs(dpy, display.Root(), display.Intern("_NET_CLIENT_LIST_STACKING"),
                                  XA_WINDOW);

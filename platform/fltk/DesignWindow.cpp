@@ -236,9 +236,10 @@ void DesignWindow::OnCloseRequest(Fl_Widget*, void* data)
 
 void DesignWindow::ShowOrRaise()
 {
-    if (xid_ == 0) {
-        ShowFirst();
-        return;
+    switch (show_.Shown()) {
+    case ShowRule::Step::Map: ShowFirst(); return;
+    case ShowRule::Step::Nothing: return;
+    case ShowRule::Step::Front: break;
     }
     show(); // maps it again if it was minimized, and raises it
     // Asked with no time of the click's: a window manager that acts on the same click late
@@ -366,11 +367,16 @@ void DesignWindow::resize(int x, int y, int width, int height)
 XResourceId DesignWindow::FullScreenOwner() const
 {
     // A dialog over a full-screen window of the program is kept in front of it: the window
-    // manager stacks a transient window over its owner, whatever has the focus.
+    // manager stacks a transient window over its owner, whatever has the focus. Told by the
+    // design, not by the toolkit's full-screen flag, which follows the window manager's
+    // states: one (Enlightenment) covers the screen with the window but names no such state,
+    // and a dialog without its owner there never got the keyboard.
     for (Fl_Window* window = Fl::first_window(); window != nullptr;
          window = Fl::next_window(window)) {
-        if (window != this && window->fullscreen_active() && window->shown()) {
-            return fl_xid(window);
+        const auto* other = dynamic_cast<const DesignWindow*>(window);
+        if (other != nullptr && other != this && other->settings_.fullScreen &&
+            other->xid_ != 0 && other->visible()) {
+            return other->xid_;
         }
     }
     return 0;
@@ -425,7 +431,9 @@ void DesignWindow::FirstMapped()
     }
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
-    services_.hints.Activate(xid_, fl_event_time);
+    if (show_.FirstMapped(xid_, services_.hints.FocusedWindow())) {
+        services_.hints.Activate(xid_, fl_event_time);
+    }
 }
 
 void DesignWindow::Remapped()

@@ -12,6 +12,7 @@
 #include "platform/fltk/Timeouts.h"
 #include "platform/rules/ListenerGate.h"
 #include "platform/rules/PixelRect.h"
+#include "platform/rules/ShowRule.h"
 #include "platform/rules/Withdrawal.h"
 #include "platform/x11/WindowManagerHints.h"
 #include "platform/x11/WindowWatcher.h"
@@ -133,6 +134,7 @@ private:
     bool closePending_ = false;
     bool showAgainPending_ = false;
     Withdrawal withdrawal_;
+    ShowRule show_;
     bool withdrawnCheckPending_ = false;
     int designSizeTries_ = 0; // left to ask, once the window manager took it out of full screen
     bool askingDesignSize_ = false;

@@ -149,6 +149,14 @@ void WindowManagerHints::SetFunctions(XResourceId window, Functions functions) c
                     reinterpret_cast<unsigned char*>(hints), 5);
 }
 
+XResourceId WindowManagerHints::FocusedWindow() const
+{
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(display_, &focused, &revertTo);
+    return focused == PointerRoot ? 0 : static_cast<XResourceId>(focused);
+}
+
 void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
 {
     // The window manager is the client that redirects the root's children.

@@ -51,6 +51,8 @@ public:
     // Asks the window manager to raise and focus the window, as a pager would; where none
     // runs, raises and focuses it itself. A round trip to tell which.
     void Activate(XResourceId window, unsigned long time) const;
+    // The window that has the keyboard now, asked of the server (0: none of a window).
+    XResourceId FocusedWindow() const;
 
     // Where no window manager runs, the toolkit makes a full-screen window one that window
     // managers never see (override-redirect), and names only the others. Such a window gets

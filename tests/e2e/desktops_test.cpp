@@ -13,8 +13,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "harness/XInternal.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -32,13 +35,28 @@ using namespace e2e;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-// The harness's server reports 96 dpi: 15 twips a pixel.
-constexpr int kTwipsPerPixel = 15;
-constexpr int kMenuBar = 25;
-constexpr Size kMenuClient{4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel + kMenuBar};
-constexpr Size kAboutClient{4680 / kTwipsPerPixel, 2160 / kTwipsPerPixel};
-constexpr Point kOkButtonCentre{(1920 + 855 / 2) / kTwipsPerPixel,
-                                (1440 + 375 / 2) / kTwipsPerPixel};
+// The design's sizes in pixels at a resolution: the harness's server reports 96 dpi, 15 twips
+// a pixel, and a desktop may set its own (Xft.dpi), which the programs follow.
+struct DesignSizes {
+    int menuBar;
+    Size menuClient;
+    Size aboutClient;
+    Point okButtonCentre;
+};
+
+DesignSizes SizesAt(double dpi)
+{
+    const auto px = [&](double twips) {
+        return static_cast<int>(std::floor(twips * dpi / 1440 + 0.5));
+    };
+    const int menuBar = px(375);
+    return {menuBar,
+            {px(4680), px(3195) + menuBar},
+            {px(4680), px(2160)},
+            {px(1920 + 855 / 2.0), px(1440 + 375 / 2.0)}};
+}
+
+const DesignSizes kAt96 = SizesAt(96);
 
 struct Program {
     std::string label;
@@ -90,6 +108,9 @@ struct Limits {
     bool popupsShownOnNextRedraw = false;
     // How far beyond a frame its compositor draws the frame's shadow.
     int shadowReach = 40;
+    // It shows a window that asks for full screen over the whole screen, but takes
+    // _NET_WM_STATE_FULLSCREEN out of its states.
+    bool dropsFullScreenState = false;
 };
 
 Limits LimitsOf(WindowManager manager)
@@ -113,6 +134,7 @@ Limits LimitsOf(WindowManager manager)
                 .placesOwnedDialogs = true,
                 .dialogMayHideBehindFullScreen = true,
                 .popupsShownOnNextRedraw = true};
+    case WindowManager::Enlightenment: return {.dialogActions = {}, .dropsFullScreenState = true};
     default: return {};
     }
 }
@@ -135,16 +157,16 @@ public:
     // screen as a user would have placed it: the About dialog.
     Window Dialog(Window owner = 0)
     {
-        const Rect centred{(DisplayWidth(dpy, 0) - kAboutClient.width) / 2,
-                           (DisplayHeight(dpy, 0) - kAboutClient.height) / 2, kAboutClient.width,
-                           kAboutClient.height};
+        const Rect centred{(DisplayWidth(dpy, 0) - kAt96.aboutClient.width) / 2,
+                           (DisplayHeight(dpy, 0) - kAt96.aboutClient.height) / 2,
+                           kAt96.aboutClient.width, kAt96.aboutClient.height};
         const Window window = Create("bare dialog", centred, 0xC0C0C0);
         XSizeHints size{};
         size.flags = USPosition | PMinSize | PMaxSize;
         size.x = centred.x;
         size.y = centred.y;
-        size.min_width = size.max_width = kAboutClient.width;
-        size.min_height = size.max_height = kAboutClient.height;
+        size.min_width = size.max_width = kAt96.aboutClient.width;
+        size.min_height = size.max_height = kAt96.aboutClient.height;
         XSetWMNormalHints(dpy, window, &size);
         const long motif[5] = {1 | 2, (1 << 2) | (1 << 5), (1 << 1) | (1 << 3) | (1 << 4), 0, 0};
         const Atom motifHints = Intern("_MOTIF_WM_HINTS");
@@ -269,6 +291,24 @@ protected:
     InputDriver Input() { return Desktop().Input(); }
     ScreenReader Screen() { return Desktop().Screen(); }
 
+    // At the resolution the desktop sets, else the server's: Enlightenment sets 75 dpi.
+    const DesignSizes& Design()
+    {
+        if (!design) {
+            Display* dpy = Desktop().Connection();
+            const auto resources = x::ReadString(
+                dpy, Desktop().Root(), XInternAtom(dpy, "RESOURCE_MANAGER", False), XA_STRING);
+            double dpi = 96;
+            const std::string key = "Xft.dpi:";
+            if (const size_t at = resources ? resources->find(key) : std::string::npos;
+                at != std::string::npos) {
+                dpi = std::stod(resources->substr(at + key.size()));
+            }
+            design = SizesAt(dpi);
+        }
+        return *design;
+    }
+
     std::set<std::string> Atoms(XWindow window, const std::string& property)
     {
         return Windows().AtomNames(window, property);
@@ -315,10 +355,10 @@ protected:
         WindowInspector windows = Windows();
         EXPECT_EQ(windows.VisibleTopLevels("About"), (std::vector<XWindow>{dialog}));
         const Rect client = windows.ServerGeometry(dialog);
-        EXPECT_EQ(client.Dimensions(), kAboutClient);
+        EXPECT_EQ(client.Dimensions(), Design().aboutClient);
         const SizeHints hints = windows.NormalHints(dialog);
-        EXPECT_EQ(hints.min, kAboutClient);
-        EXPECT_EQ(hints.max, kAboutClient);
+        EXPECT_EQ(hints.min, Design().aboutClient);
+        EXPECT_EQ(hints.max, Design().aboutClient);
         const Limits limits = LimitsOf(Desktop().Manager());
         if (!limits.dropsSkipTaskbar) {
             // kwin_wayland writes the window's states a moment after it shows the window.
@@ -398,6 +438,14 @@ protected:
                     << NameOf(manager) << " now centres a bare dialog of a bare window";
             }
             bare.Destroy(dialog);
+            bare.Destroy(display);
+        }
+        if (limits.dropsFullScreenState) {
+            const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+            const XWindow display = bare.FullScreen(0x00FF00);
+            Windows().WaitUntil(
+                display, [&](const Rect& r) { return r == whole; }, "the bare window full screen");
+            Windows().WaitForState(display, "_NET_WM_STATE_FULLSCREEN", false);
             bare.Destroy(display);
         }
         if (limits.dialogMayHideBehindFullScreen) {
@@ -590,7 +638,7 @@ protected:
         // dialog (mutter under load), and the program never sees it: the user then presses
         // again, once the dialog has clearly stayed.
         for (int press = 0; press < 3; ++press) {
-            Input().ClickAt(dialog, kOkButtonCentre);
+            Input().ClickAt(dialog, Design().okButtonCentre);
             const auto until = std::chrono::steady_clock::now() + Scaled(2s);
             while (std::chrono::steady_clock::now() < until) {
                 if (!Windows().Exists(dialog) || !Windows().Viewable(dialog)) {
@@ -608,6 +656,7 @@ protected:
     }
 
     int pointerMoves = 0;
+    std::optional<DesignSizes> design;
 };
 
 // The window managers the table runs under: all the harness starts.
@@ -661,7 +710,8 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     const XWindow main = StartMaximized(program);
     const Rect workArea = Windows().WorkArea().value_or(Rect{0, 0, 1024, 768});
     Windows().WaitUntil(
-        main, [&](const Rect& r) { return r.width > kMenuClient.width * 2; }, "the maximized size");
+        main, [&](const Rect& r) { return r.width > Design().menuClient.width * 2; },
+        "the maximized size");
 
     const Placement maximized = Windows().PlacementWhenStill(main);
     Windows().RequestMaximized(main, false);
@@ -670,9 +720,10 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     // At the design size, in its place: weston gives the size first, where the maximized
     // window was, and moves the window a moment later.
     Windows().WaitUntil(
-        main, [&](const Rect& r) { return r.Dimensions() == kMenuClient; }, "the design size");
+        main, [&](const Rect& r) { return r.Dimensions() == Design().menuClient; },
+        "the design size");
     const Rect restored = Windows().WaitUntilStill(main);
-    EXPECT_EQ(restored.Dimensions(), kMenuClient);
+    EXPECT_EQ(restored.Dimensions(), Design().menuClient);
     EXPECT_TRUE(StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
                               {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
     EXPECT_TRUE(workArea.Contains(Windows().FrameGeometry(main)))
@@ -683,10 +734,10 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
     std::optional<std::pair<Rect, Rect>> dropdown;
     WaitUntil([&] { return (dropdown = OpenDropdown()).has_value(); }, "the Color dropdown");
     const auto [title, list] = *dropdown;
-    EXPECT_TRUE((Rect{restored.x, restored.y, restored.width, kMenuBar}.Contains(title)))
+    EXPECT_TRUE((Rect{restored.x, restored.y, restored.width, Design().menuBar}.Contains(title)))
         << "title " << title << " in the bar of " << restored;
     EXPECT_EQ(list.x, title.x) << "list " << list << ", title " << title;
-    EXPECT_LE(std::abs(list.y - (restored.y + kMenuBar)), 3)
+    EXPECT_LE(std::abs(list.y - (restored.y + Design().menuBar)), 3)
         << "list " << list << ", window " << restored;
     WaitUntilPopupShownAsDrawn(list, "the dropdown's items to show");
     Input().Tap("Escape");
@@ -701,10 +752,11 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
 
     if (program.label == kPaint.label) {
         // A drag paints, in the drawing area below the bar.
-        const Rect area{restored.x, restored.y + kMenuBar, restored.width,
-                        restored.height - kMenuBar};
+        const Rect area{restored.x, restored.y + Design().menuBar, restored.width,
+                        restored.height - Design().menuBar};
         Screen().WaitUntilStill(area);
-        Input().Drag(main, InputDriver::Line({40, kMenuBar + 60}, {200, kMenuBar + 60}, 16));
+        Input().Drag(
+            main, InputDriver::Line({40, Design().menuBar + 60}, {200, Design().menuBar + 60}, 16));
         Screen().WaitUntil(
             {area.x + 40, area.y + 58, 161, 5},
             [](const Image& i) { return i.Count(kWhite) >= 120; }, "the dragged line");
@@ -739,10 +791,11 @@ TEST_P(MenuWindow, AltAOpensTheDialogAfterTheDropdownClosesByEscapeAnItemOrAClic
     // to have a popup shown).
     Windows().RequestMaximized(main, false);
     Windows().WaitUntil(
-        main, [&](const Rect& r) { return r.Dimensions() == kMenuClient; }, "the design size");
+        main, [&](const Rect& r) { return r.Dimensions() == Design().menuClient; },
+        "the design size");
     const Rect client = Windows().WaitUntilStill(main);
     // Inside the window, right of the list and below the bar: the drawing area.
-    const Point outside{client.width - 40, kMenuBar + client.height / 2};
+    const Point outside{client.width - 40, Design().menuBar + client.height / 2};
     // On the desktop beside the frame, where keys would go were the focus left to follow the
     // pointer.
     const Rect frame = Windows().FrameGeometry(main);
@@ -824,7 +877,8 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
     Windows().WaitUntil(
         main, [&](const Rect& r) { return r == whole; }, "the whole screen");
     EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
-    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+    const bool namesFullScreen = !LimitsOf(manager).dropsFullScreenState;
+    EXPECT_EQ(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"), namesFullScreen);
     if (!LimitsOf(manager).dropsSkipTaskbar) {
         EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_SKIP_TASKBAR"));
     }
@@ -887,6 +941,10 @@ TEST_P(DisplayWindow, CoversTheScreenOpensTheDialogInFrontOfItAndEndsWithIt)
     Input().Tap("a");
     const XWindow dialog = Windows().WaitForWindow("About");
     WaitUntilInFront(dialog, main, "the dialog in front");
+    // Still full screen behind it: a window manager may take a request to focus the dialog
+    // for the user leaving the display.
+    EXPECT_EQ(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"), namesFullScreen);
+    EXPECT_EQ(Windows().ServerGeometry(main), whole);
     ExpectDesignedDialog(dialog);
     EXPECT_EQ(Windows().TransientFor(dialog), main) << "kept in front of the display";
     const bool panelLimit = LimitsOf(manager).panelOverFullScreen;
@@ -947,10 +1005,13 @@ protected:
         EXPECT_TRUE(app->Running()) << app->Stderr();
         const XWindow shown = Windows().WaitForWindow(running.program.caption);
         EXPECT_EQ(shown, main);
-        for (const char* state : running.fullScreen
-                                     ? std::vector<const char*>{"_NET_WM_STATE_FULLSCREEN"}
-                                     : std::vector<const char*>{"_NET_WM_STATE_MAXIMIZED_VERT",
-                                                                "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
+        const bool namesFullScreen = !LimitsOf(Desktop().Manager()).dropsFullScreenState;
+        for (const char* state :
+             running.fullScreen
+                 ? (namesFullScreen ? std::vector<const char*>{"_NET_WM_STATE_FULLSCREEN"}
+                                    : std::vector<const char*>{})
+                 : std::vector<const char*>{"_NET_WM_STATE_MAXIMIZED_VERT",
+                                            "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
             Windows().WaitForState(main, state);
         }
         // A maximized window takes the work area of the window manager that runs now, which
@@ -1002,7 +1063,7 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
         }
         Input().ClickAt(main, {40, 40});
     } else {
-        Input().ClickAt(main, {40, kMenuBar + 40});
+        Input().ClickAt(main, {40, Design().menuBar + 40});
         WaitUntil([&] { return Windows().FocusWindow() == main; }, "the keyboard after a click",
                   DefaultTimeout(),
                   [&] {

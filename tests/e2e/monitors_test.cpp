@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -323,5 +325,84 @@ TEST_P(Monitors, AMenuWindowMaximizesToOneMonitorRestoresAndCentresItsDialogOnIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Monitors, testing::ValuesIn(Rows()), RowName);
+
+// Monitors unplugged, plugged back and made primary while a display runs, under one window
+// manager of each server kind, and a tiling one.
+class Hotplug : public Monitors {};
+
+TEST_P(Hotplug, ADisplayStaysOverAMonitorThatIsThereDrawnAndItsDialogCentredThere)
+{
+    VirtualDisplay& display = Start();
+    const Layout& layout = TheLayout();
+    WindowInspector windows = display.Windows();
+    ScreenReader screen = display.Screen();
+    PointerTo(layout.start);
+    Launch(ZORV5_PATH);
+    const XWindow main = windows.WaitForWindow("zorv5");
+    windows.WaitUntil(
+        main, [&](const Rect& r) { return r == MonitorRect(layout.start); }, "its monitor");
+
+    std::vector<std::optional<Monitor>> slots(layout.monitors.begin(), layout.monitors.end());
+    const Monitor own = layout.monitors[layout.start];
+    std::vector<Rect> shown;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"its monitor unplugged", [&] { slots[layout.start].reset(); }},
+        {"its monitor plugged back", [&] { slots[layout.start] = own; }},
+        {"its monitor made primary",
+         [&] {
+             for (std::optional<Monitor>& slot : slots) {
+                 slot->primary = false;
+             }
+             slots[layout.start]->primary = true;
+         }},
+    };
+    Rect covered;
+    for (const auto& [change, make] : changes) {
+        SCOPED_TRACE(change);
+        make();
+        ChangeMonitors(display.Name(), ServerFor(GetParam().manager), slots);
+        shown.clear();
+        for (const std::optional<Monitor>& slot : slots) {
+            if (slot) {
+                shown.push_back(RectOf(*slot));
+            }
+        }
+        windows.WaitUntil(
+            main,
+            [&](const Rect& r) { return std::find(shown.begin(), shown.end(), r) != shown.end(); },
+            "the display over a monitor that is there");
+        covered = windows.WaitUntilStill(main);
+        screen.WaitUntil(
+            covered, [](const Image& i) { return i.Colours().size() > 1; },
+            "the display's circles");
+    }
+
+    if (GetParam().manager == WindowManager::I3) {
+        // Its keyboard follows the pointer, and it gives it to the workspace it opens on the
+        // monitor plugged back: the user opens the dialog with a click on the display. It
+        // places the dialog by itself (wherever the program asks), so this shows what the user
+        // sees, not the program's choice of monitor.
+        display.Input().ClickAt(main, {40, 40});
+    } else {
+        // The pointer on the monitor plugged back, which a server that shrank its screen had
+        // moved it off: the dialog goes on its program's monitor, not the pointer's.
+        WaitUntil([&] { return windows.ActiveWindow() == main; }, "the display active");
+        PointerTo(layout.start);
+        display.Input().Tap("a");
+    }
+    const XWindow dialog = WaitForAbout(display);
+    const std::optional<Rect> desktop = windows.WorkArea();
+    Rect work = desktop ? Intersection(covered, *desktop) : covered;
+    if (work.width == 0 || work.height == 0) {
+        work = covered;
+    }
+    EXPECT_EQ(OffCentre(dialog, work), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Hotplug,
+                         testing::Values(Row{WindowManager::Openbox, "TwoEqual"},
+                                         Row{WindowManager::Xfwm4, "TwoEqual"},
+                                         Row{WindowManager::I3, "TwoEqual"}),
+                         RowName);
 
 } // namespace
