@@ -263,6 +263,12 @@ void DesignWindow::ShowFirst()
     // request. The server is held for this program from before the one to after the other:
     // a busy server could otherwise let the window manager take the window on in between,
     // without its states. Nothing here waits for another program or for the server.
+    // weston's window manager is not held off by the grab, though: it reads the window and
+    // takes it on as soon as the map request reaches the server. So the map request and all
+    // that a window manager reads as it takes a window on go to the server in one write,
+    // which the server handles in one go; what would have Xlib write out what it holds
+    // (the picture's request, on the connection underneath; the icon, some 14 KB) follows.
+    XFlush(fl_display);
     XGrabServer(fl_display);
     show();
     xid_ = fl_xid(this);
@@ -272,7 +278,6 @@ void DesignWindow::ShowFirst()
     // they show until the program repaints them, with no flash of the background.
     XSetWindowBackground(fl_display, xid_, fl_xpixel(color()));
     RefuseDrops(fl_display, xid_);
-    services_.hints.SetIcon(xid_);
     if (SkipsTaskbarByRequest()) {
         services_.hints.AddSkipTaskbar(xid_);
     }
@@ -285,12 +290,14 @@ void DesignWindow::ShowFirst()
         }
     }
     // Asked right behind the map request, which the window manager takes first: weston shows
-    // a window as soon as it maps it, and one not yet maximized by then is shown at the place
-    // the toolkit gave it, under the panel, and goes back there when restored. Asked once
-    // the program had seen the map, that came too late on a loaded machine.
+    // a window as soon as it takes it on, and one not yet maximized by then is shown at the
+    // place the toolkit gave it, under the panel, and goes back there when restored.
     if (StartsMaximized()) {
         services_.hints.Maximize(xid_);
     }
+    XFlush(fl_display);
+    area_->AskPictureAhead();
+    services_.hints.SetIcon(xid_);
     XUngrabServer(fl_display);
     if (unmanaged) {
         services_.hints.NameUnmanaged(xid_, label(), xclass());

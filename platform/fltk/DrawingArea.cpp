@@ -107,10 +107,14 @@ void DrawingArea::ShowCanvasInWindow()
     Fl_Window* top = window();
     const bool shown = top != nullptr && top->shown();
     canvas_->ShowIn(shown ? fl_xid(top) : 0, x(), y());
-    if (shown) {
-        // Asked as the window is mapped, the picture's answer is in by its first expose. A
-        // full-screen window has its size by now; one that the window manager resizes before
-        // its first draw has its picture asked anew at that size.
+}
+
+void DrawingArea::AskPictureAhead()
+{
+    Fl_Window* top = window();
+    if (top != nullptr && top->shown()) {
+        // A full-screen window has its size by now; one that the window manager resizes
+        // before its first draw has its picture asked anew at that size.
         canvas_->AskAhead();
     }
 }

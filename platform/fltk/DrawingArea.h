@@ -36,6 +36,11 @@ public:
     // How many pixels CopyChanged would copy now.
     long ChangedPixels() const;
 
+    // The picture asked for now, once its window is shown, for its answer to be in by the
+    // window's first expose. Asked by the window once its start is written: the request goes
+    // on a connection of its own underneath, and Xlib writes out what it holds before it.
+    void AskPictureAhead();
+
     void draw() override;
     int handle(int event) override;
     void resize(int x, int y, int width, int height) override;
