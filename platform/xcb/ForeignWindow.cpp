@@ -255,10 +255,3 @@ bool ForeignWindow::Handle(const xcb_generic_event_t& event)
     default: return false;
     }
 }
-
-ForeignWindowHandle::ForeignWindowHandle(std::shared_ptr<ForeignWindow> window)
-    : window_(std::move(window))
-{
-}
-
-ForeignWindowHandle::~ForeignWindowHandle() { window_->Close(); }

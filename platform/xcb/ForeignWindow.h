@@ -133,31 +133,3 @@ private:
     std::vector<Timer> timers_;
     bool shown_ = false;
 };
-
-// The form's hold on a foreign window.
-class ForeignWindowHandle final : public PlatformWindow {
-public:
-    explicit ForeignWindowHandle(std::shared_ptr<ForeignWindow> window);
-    ~ForeignWindowHandle() override;
-    ForeignWindowHandle(const ForeignWindowHandle&) = delete;
-    ForeignWindowHandle& operator=(const ForeignWindowHandle&) = delete;
-
-    void Show() override { window_->Show(); }
-    int Width() const override { return window_->Canvas().Width(); }
-    int Height() const override { return window_->Canvas().Height(); }
-    void Line(PointF from, PointF to, Pen pen) override { window_->Canvas().Line(from, to, pen); }
-    void Dot(PointF at, Pen pen) override { window_->Canvas().Dot(at, pen); }
-    void Box(PointF corner1, PointF corner2, Pen pen) override
-    {
-        window_->Canvas().Box(corner1, corner2, pen);
-    }
-    void Circle(PointF centre, float radius, Pen pen) override
-    {
-        window_->Canvas().Circle(centre, radius, pen);
-    }
-    void Erase() override { window_->Canvas().Erase(); }
-    void Repaint() override { window_->Repaint(); }
-
-private:
-    std::shared_ptr<ForeignWindow> window_;
-};

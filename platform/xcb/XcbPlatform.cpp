@@ -23,8 +23,9 @@
 #include "platform/xcb/Text.h"
 #include "platform/xcb/Utf8.h"
 #include "platform/xcb/WindowBuilder.h"
-#include "platform/xcb/widgets/MenuBar.h"
+#include "platform/xcb/WindowHandle.h"
 #include "platform/xcb/WindowPolicy.h"
+#include "platform/xcb/widgets/MenuBar.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ struct XcbPlatform::Rooms {
                                                         WindowListener& listener)
     {
         const ForeignWindowFacts facts = *std::exchange(given, std::nullopt);
-        return std::make_unique<ForeignWindowHandle>(std::make_shared<ForeignWindow>(
+        return std::make_unique<WindowHandle<ForeignWindow>>(std::make_shared<ForeignWindow>(
             ForeignWindowRooms{connection, *loop, *flush, refusal, shownWindows,
                                [this] { loop->EndProgram(); }},
             facts, design, listener));
@@ -361,7 +362,9 @@ private:
         }
         menu_ = std::make_unique<MenuBar>(
             design.menu,
-            MenuBarScreen{rooms_.connection, built_.window, screen.root,
+            MenuBarScreen{rooms_.connection,
+                          built_.window,
+                          screen.root,
                           rooms_.connection.VisualType().visual_id,
                           [&builder = *rooms_.builder](Color c) { return builder.PixelOf(c); },
                           std::move(monitors),
@@ -369,7 +372,8 @@ private:
             *rooms_.text, PixelsFromTwips(controlTextTwips, facts_.twipsPerPixel), areaTop_,
             MenuBarHooks{.chosen =
                              [this](const Handler& handler) {
-                                 gate_.Dispatch([&](WindowListener& form) { form.Command(handler); });
+                                 gate_.Dispatch(
+                                     [&](WindowListener& form) { form.Command(handler); });
                              },
                          .closed = [this] { DeliverCloseHeldByMenus(); }});
         menu_->Resize(built_.start.place.width);
@@ -586,42 +590,6 @@ private:
     bool pressedInside_ = false;
 };
 
-namespace {
-
-// The form's hold on its window: its end closes the window, which lives on only while one
-// of its handlers still runs.
-class XcbWindowHandle final : public PlatformWindow {
-public:
-    explicit XcbWindowHandle(std::shared_ptr<XcbPlatform::Window> window)
-        : window_(std::move(window))
-    {
-    }
-    ~XcbWindowHandle() override { window_->Close(); }
-    XcbWindowHandle(const XcbWindowHandle&) = delete;
-    XcbWindowHandle& operator=(const XcbWindowHandle&) = delete;
-
-    void Show() override { window_->Show(); }
-    int Width() const override { return window_->Canvas().Width(); }
-    int Height() const override { return window_->Canvas().Height(); }
-    void Line(PointF from, PointF to, Pen pen) override { window_->Canvas().Line(from, to, pen); }
-    void Dot(PointF at, Pen pen) override { window_->Canvas().Dot(at, pen); }
-    void Box(PointF corner1, PointF corner2, Pen pen) override
-    {
-        window_->Canvas().Box(corner1, corner2, pen);
-    }
-    void Circle(PointF centre, float radius, Pen pen) override
-    {
-        window_->Canvas().Circle(centre, radius, pen);
-    }
-    void Erase() override { window_->Canvas().Erase(); }
-    void Repaint() override { window_->Repaint(); }
-
-private:
-    std::shared_ptr<XcbPlatform::Window> window_;
-};
-
-} // namespace
-
 XcbPlatform::XcbPlatform(std::string program, const char* displayName,
                          std::span<const unsigned long> icon, std::optional<GivenWindow> drawIn)
     : rooms_(std::make_unique<Rooms>(std::move(program), displayName, icon, drawIn))
@@ -636,7 +604,8 @@ std::unique_ptr<PlatformWindow> XcbPlatform::CreateWindow(const FormDesign& desi
     if (rooms_->given) {
         return rooms_->CreateInGivenWindow(design, listener);
     }
-    return std::make_unique<XcbWindowHandle>(std::make_shared<Window>(*rooms_, design, listener));
+    return std::make_unique<WindowHandle<Window>>(
+        std::make_shared<Window>(*rooms_, design, listener));
 }
 
 double XcbPlatform::TwipsPerPixel() const { return TwipsPerPixelForDpi(rooms_->connection.Dpi()); }
