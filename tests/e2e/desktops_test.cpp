@@ -114,6 +114,9 @@ struct Limits {
     // It tiles every window but dialogs: a window fills its tile whatever size it asks, and
     // a request to maximize it or restore it changes nothing, nor names a maximized state.
     bool tiles = false;
+    // Started again, or taking over, it may name no window active while the window that had
+    // the focus keeps it, and a pager's request to activate that window changes nothing.
+    bool losesActiveOverAChange = false;
 };
 
 Limits LimitsOf(WindowManager manager)
@@ -139,6 +142,7 @@ Limits LimitsOf(WindowManager manager)
                 .popupsShownOnNextRedraw = true};
     case WindowManager::Enlightenment: return {.dialogActions = {}, .dropsFullScreenState = true};
     case WindowManager::I3: return {.dialogActions = {}, .tiles = true};
+    case WindowManager::Marco: return {.dialogActions = {}, .losesActiveOverAChange = true};
     default: return {};
     }
 }
@@ -1083,6 +1087,32 @@ protected:
         }
     }
 
+    // Of a few rounds of the window manager killed, started again and taken over from, one
+    // leaves a bare full-screen window focused but named active by none, also after a pager's
+    // request (in most rounds: a race of its own).
+    void ExpectBareWindowNotActiveAfterAChangeAtTimes()
+    {
+        BareClient bare(Desktop());
+        const XWindow display = bare.FullScreen(0x00FF00);
+        Windows().Activate(display);
+        WaitUntil([&] { return Windows().ActiveWindow() == display; }, "the bare window active");
+        bool lost = false;
+        for (int trial = 0; trial < 6 && !lost; ++trial) {
+            // As the programs' windows go through it.
+            Desktop().KillWindowManager();
+            Desktop().StartWindowManager();
+            Desktop().StartWindowManager(true);
+            Windows().WaitForState(display, "_NET_WM_STATE_FULLSCREEN");
+            Windows().Activate(display);
+            // A bounded look: what it has not done in a second is taken as not done.
+            std::this_thread::sleep_for(Scaled(1s));
+            lost = Windows().ActiveWindow() != display && Windows().FocusWindow() == display;
+        }
+        EXPECT_TRUE(lost) << NameOf(Desktop().Manager())
+                          << " named the bare window active after each change";
+        bare.Destroy(display);
+    }
+
     ChildProcess* app = nullptr;
 };
 
@@ -1113,13 +1143,20 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
 
     // Still usable, as a user finds it: a click on a display opens its dialog; a click gives
     // a menu window the keyboard, on which Alt+A opens its dialog.
+    bool namedActiveByNone = false;
     if (running.fullScreen) {
         // mutter, having taken over, may leave the display without the focus; a click then
         // focuses it first, and under load mutter keeps that press from the program. Given
         // the focus as a taskbar or Alt+Tab would, the display takes the click itself.
         if (Windows().ActiveWindow() != main) {
             Windows().Activate(main);
-            WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+            if (LimitsOf(manager).losesActiveOverAChange) {
+                // The keys still go to it.
+                WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display focused");
+                namedActiveByNone = true;
+            } else {
+                WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+            }
         }
         Input().ClickAt(main, {40, 40});
     } else {
@@ -1137,6 +1174,9 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
     ClickOk(dialog);
     if (running.fullScreen) {
         ExpectCleanExit(*app);
+        if (namedActiveByNone) {
+            ExpectBareWindowNotActiveAfterAChangeAtTimes();
+        }
     } else {
         Windows().WaitUntilNoWindow("About");
         Windows().Close(main);
