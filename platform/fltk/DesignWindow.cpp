@@ -438,7 +438,11 @@ void DesignWindow::FirstMapped()
     }
     // Where the window manager would not focus it by itself (a window without a taskbar
     // entry), the window still gets the keys from the start.
-    if (show_.FirstMapped(xid_, services_.hints.FocusedWindow())) {
+    // Whether the window manager focused it already is asked only of a dialog over a
+    // full-screen window, the case a tiling window manager would take a request amiss: at a
+    // main window's map the round trip would come before its first picture.
+    const XResourceId focused = FullScreenOwner() != 0 ? services_.hints.FocusedWindow() : 0;
+    if (show_.FirstMapped(xid_, focused)) {
         services_.hints.Activate(xid_, fl_event_time);
     }
 }
