@@ -295,7 +295,7 @@ void DesignWindow::ShowFirst()
         services_.hints.NameUnmanaged(xid_, label(), xclass());
     }
     XFlush(fl_display);
-    services_.watcher.Add(xid_, *this);
+    services_.watcher.Add(xid_, *this, settings_.fullScreen);
     LoadTextFont();
 }
 
@@ -556,6 +556,15 @@ void DesignWindow::FullScreenLeft()
         // write the states in steps.
         services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
         services_.timeouts.Add(0.1, &DesignWindow::TakeDesignSize, this);
+    }
+}
+
+void DesignWindow::FullScreenNotTaken()
+{
+    // A window manager that writes its own states at the map, over the program's, never read
+    // them (sway's Xwayland, the program's start requests held together with the map).
+    if (!withdrawal_.Recovering()) {
+        services_.hints.AskFullScreen(xid_);
     }
 }
 

@@ -96,6 +96,7 @@ private:
     void OriginSeen(int x, int y) override;
     void Minimized() override;
     void FullScreenLeft() override;
+    void FullScreenNotTaken() override;
     void Withdrawn(XResourceId otherWindow) override;
     void StandingChanged() override;
     void FrontTakenAway() override;
