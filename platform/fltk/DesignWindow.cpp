@@ -258,6 +258,7 @@ void DesignWindow::ShowFirst()
     // Without such a window manager the toolkit makes a full-screen window override-redirect,
     // one that no window manager sees, and leaves it unnamed.
     const bool unmanaged = fullscreen_active() && !Fl_X::ewmh_supported();
+    route_ = services_.hints.Route();
     // The toolkit maps the window as it makes it, so the start states follow the map
     // request. The server is held for this program from before the one to after the other:
     // a busy server could otherwise let the window manager take the window on in between,
@@ -283,11 +284,18 @@ void DesignWindow::ShowFirst()
             services_.hints.SetOwner(xid_, owner_);
         }
     }
+    if (route_.maximizedBeforeMap) {
+        // Taken on by a window manager that hears nothing the program sends: what it would be
+        // asked, it reads from the window's states as it takes the window on.
+        services_.hints.SetStartStates(
+            xid_, settings_.fullScreen, StartsMaximized(),
+            !settings_.showInTaskbar && !(settings_.fullScreen && route_.fullScreenOnTaskbar));
+    }
     // Asked right behind the map request, which the window manager takes first: weston shows
     // a window as soon as it maps it, and one not yet maximized by then is shown at the place
     // the toolkit gave it, under the panel, and goes back there when restored. Asked once
     // the program had seen the map, that came too late on a loaded machine.
-    if (StartsMaximized()) {
+    if (StartsMaximized() && route_.askWindowManager) {
         services_.hints.Maximize(xid_);
     }
     XUngrabServer(fl_display);
@@ -420,12 +428,21 @@ PixelRect DesignWindow::DialogWorkArea() const
 
 void DesignWindow::FirstMapped()
 {
-    if (SkipsTaskbarByRequest()) {
+    if (SkipsTaskbarByRequest() && route_.askWindowManager) {
         services_.hints.AskSkipTaskbar(xid_);
     }
     // Where the window manager would not focus it by itself (a window without a taskbar
-    // entry), the window still gets the keys from the start.
-    services_.hints.Activate(xid_, fl_event_time);
+    // entry), the window still gets the keys from the start. One that focuses itself may be
+    // mapped inside a frame not shown yet.
+    focusWhenViewable_ = !services_.hints.Activate(xid_, fl_event_time);
+}
+
+void DesignWindow::FirstExposed()
+{
+    if (focusWhenViewable_) {
+        focusWhenViewable_ = false;
+        services_.hints.Activate(xid_, fl_event_time);
+    }
 }
 
 void DesignWindow::Remapped()

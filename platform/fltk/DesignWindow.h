@@ -91,6 +91,7 @@ private:
 
     void FirstMapped() override;
     void Remapped() override;
+    void FirstExposed() override;
     void BecameActive() override;
     void CloseRequestedDuringGrab() override;
     void OriginSeen(int x, int y) override;
@@ -131,6 +132,10 @@ private:
     bool drawn_ = false;
     XResourceId owner_ = 0; // the full-screen window a dialog is kept in front of
     bool activationPending_ = false;
+    // What the window manager is asked, and what the window does itself (UnheardRequests).
+    UnheardRequests route_{};
+    // The window focuses itself, once it is viewable.
+    bool focusWhenViewable_ = false;
     bool closePending_ = false;
     bool showAgainPending_ = false;
     Withdrawal withdrawal_;

@@ -12,7 +12,7 @@
 
 void WindowWatcher::Add(XResourceId window, Watched& watched, bool fullScreen)
 {
-    entries_.push_back(Entry{window, &watched, false, false, FullScreenGrant(fullScreen)});
+    entries_.push_back(Entry{window, &watched, false, false, false, FullScreenGrant(fullScreen)});
 }
 
 void WindowWatcher::Remove(XResourceId window)
@@ -119,6 +119,12 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
         SeeOrigin(event.xbutton);
         break;
     case EnterNotify: SeeOrigin(event.xcrossing); break;
+    case Expose:
+        if (Entry* entry = Find(event.xexpose.window); entry != nullptr && !entry->exposed) {
+            entry->exposed = true;
+            entry->watched->FirstExposed();
+        }
+        break;
     case PropertyNotify:
         if (Entry* entry = Find(event.xproperty.window)) {
             StateChanged(*entry, event);

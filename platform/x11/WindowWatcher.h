@@ -19,6 +19,8 @@ public:
     public:
         virtual void FirstMapped() = 0;
         virtual void Remapped() = 0;
+        // The window's first exposure: it is viewable, its frame too.
+        virtual void FirstExposed() = 0;
         virtual void BecameActive() = 0;
         // The window manager asked to close the window, or another client destroyed it,
         // while a dropdown menu held the pointer: the toolkit drops such a request.
@@ -68,6 +70,7 @@ private:
         Watched* watched;
         bool mapped = false;
         bool unmapped = false;
+        bool exposed = false;
         FullScreenGrant fullScreenGrant;
         bool fullScreen = false;     // its states, as last read
         bool managed = false;        // WM_STATE normal or iconic, as last told
