@@ -231,6 +231,7 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         {WindowManager::MutterWayland, "mutter_wayland", "mutter", {}, nullptr, false, {}},
         {WindowManager::GnomeShell, "gnome_shell", "gnome-shell", {}, nullptr, false, {}},
         {WindowManager::KwinWayland, "kwin_wayland", "kwin-wayland", {}, nullptr, false, {}},
+        {WindowManager::Sway, "sway", "sway", {}, nullptr, false, {}},
     };
     return launches;
 }
@@ -252,7 +253,7 @@ std::string NameOf(WindowManager manager) { return LaunchOf(manager).program; }
 bool IsWaylandDesktop(WindowManager manager)
 {
     return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell ||
-           manager == WindowManager::KwinWayland;
+           manager == WindowManager::KwinWayland || manager == WindowManager::Sway;
 }
 
 std::ostream& operator<<(std::ostream& out, WindowManager manager)

@@ -38,7 +38,10 @@ enum class WindowManager {
     Weston,
     MutterWayland,
     GnomeShell,
-    KwinWayland
+    KwinWayland,
+    // sway, headless, through its Xwayland (WaylandCompositor.h); not yet among the desktops
+    // every behaviour is checked under, as the harness's input does not reach it as a user's.
+    Sway,
 };
 inline constexpr WindowManager kWindowManagers[] = {
     WindowManager::Openbox,    WindowManager::Xfwm4,      WindowManager::Metacity,

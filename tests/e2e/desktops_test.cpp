@@ -921,6 +921,37 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DisplayWindow,
                                           testing::Values(kCircles, kTunnel, kPoints)),
                          CaseName<DisplayCase>);
 
+// sway, so far as the harness drives it: the input goes through XTEST into its Xwayland, which
+// stacks the windows apart from what sway shows (a dialog it shows over a full-screen window
+// stays below it there, so a click on the dialog lands on the window), and sway sees none of
+// it. What is checked is the start: sway writes its own states over the program's as it takes
+// the window on, and the display still covers the screen, with the keyboard.
+class SwayDisplay : public DesktopTest, public testing::WithParamInterface<Program> {};
+
+TEST_P(SwayDisplay, CoversTheScreenWithTheKeyboard)
+{
+    const Program& program = GetParam();
+    StartOn(WindowManager::Sway);
+    ChildProcess& app = Launch(program.path);
+    const XWindow main = Windows().WaitForWindow(program.caption);
+    const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+    Windows().WaitUntil(
+        main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+    EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
+    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+    WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+    WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display with the keyboard");
+    Input().Tap("a");
+    const XWindow dialog = Windows().WaitForWindow("About");
+    // sway leaves the keyboard on the display (a bare dialog over a bare full-screen window
+    // too), and the harness's click would land behind the dialog: closed as its close box does.
+    Windows().Close(dialog);
+    ExpectCleanExit(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SwayDisplay, testing::Values(kCircles, kTunnel, kPoints),
+                         [](const auto& info) { return "sway_" + info.param.label; });
+
 } // namespace
 
 namespace {
