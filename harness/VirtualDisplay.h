@@ -40,7 +40,7 @@ enum class WindowManager {
     GnomeShell,
     KwinWayland,
     // sway, headless, through its Xwayland (WaylandCompositor.h); not yet among the desktops
-    // every behaviour is checked under, as the harness's input does not reach it as a user's.
+    // every behaviour is checked under (desktops_test.cpp says what stands in the way).
     Sway,
 };
 inline constexpr WindowManager kWindowManagers[] = {

@@ -19,6 +19,7 @@
 
 #include "harness/KwinFakeInput.h"
 #include "harness/SessionBus.h"
+#include "harness/SwayVirtualPointer.h"
 #include "harness/XInternal.h"
 
 namespace e2e {
@@ -324,13 +325,15 @@ struct WaylandCompositor::State {
     Display* connection = nullptr; // to Xwayland, to see the pointer arrive
     Point pointer;
     bool screenshotGranted = false;
-    bool xtest = false;         // input into Xwayland itself (sway)
+    std::unique_ptr<SwayVirtualPointer> virtualPointer;
+    bool xtestKeys = false;     // keys into Xwayland itself (sway)
     std::string waylandSocket; // sway's, in the runtime folder
 
     ~State()
     {
         remote.reset();
         fakeInput.reset();
+        virtualPointer.reset();
         bus.reset();
         if (connection) {
             if (!x::ConnectionLost(connection)) {
@@ -473,9 +476,10 @@ struct WaylandCompositor::State {
     // sway refuses to run as root: it runs as nobody, in folders handed to that user. Its
     // Xwayland starts with the first X client, and lets in only sway's own user: the first
     // client is one its configuration starts, which lets root's connections in and writes the
-    // display's name out. Input goes through XTEST into that Xwayland: sway 1.7 run headless
-    // has no pointer of its own (its seat has no device), so it sees neither the clicks nor
-    // the keys, and its focus follows only the windows as they map and ask for it.
+    // display's name out. Run headless its seat has no device: the pointer is a virtual one of
+    // the harness's, which sway moves and sends on as a user's mouse. The keys go through
+    // XTEST into its Xwayland, to the window sway gave the keyboard to: a virtual keyboard
+    // brings a keymap of its own, which Xwayland takes only after the first key, lost.
     void StartSway(const std::string& program, std::source_location where)
     {
         const auto setpriv = FindExecutable("setpriv");
@@ -495,6 +499,9 @@ struct WaylandCompositor::State {
                "output HEADLESS-1 mode "
             << width << "x" << height
             << "\n"
+               // Its cursor is drawn into the output that grim reads, where the other desktops'
+               // screenshots leave it out: hidden once it stops.
+               "seat * hide_cursor 1\n"
                "exec sh -c 'xhost +si:localuser:root >/dev/null && printf %s \"$DISPLAY\" > "
             << dir << "/display.new && mv " << dir << "/display.new " << dir << "/display'\n";
         for (const std::string& path :
@@ -532,6 +539,14 @@ struct WaylandCompositor::State {
                              process->Stderr(),
                          where);
                 }
+                // wlroots takes the first free display number below 33 for it, and gives up
+                // where the machine's X servers hold every one.
+                if (process->Stderr().find("Failed to start Xwayland") != std::string::npos) {
+                    Fail("sway found no display number for its Xwayland (it tries :0 to :32 "
+                         "only); its stderr:\n" +
+                             process->Stderr(),
+                         where);
+                }
                 return fs::exists(dir + "/display");
             },
             "sway's Xwayland to let the harness in", DefaultTimeout(), stderrText, where);
@@ -555,9 +570,10 @@ struct WaylandCompositor::State {
         if (!XTestQueryExtension(connection, &event, &error, &major, &minor)) {
             Fail("sway's Xwayland has no XTEST extension", where);
         }
-        xtest = true;
-        XTestFakeMotionEvent(connection, -1, width - 1, height - 1, CurrentTime);
-        XSync(connection, False);
+        xtestKeys = true;
+        virtualPointer =
+            std::make_unique<SwayVirtualPointer>(dir + "/runtime/" + waylandSocket, width, height);
+        virtualPointer->MoveTo(width - 1, height - 1);
         pointer = {width - 1, height - 1};
     }
 
@@ -696,9 +712,8 @@ void WaylandCompositor::MovePointer(Point onScreen)
     if (to == state->pointer) {
         return;
     }
-    if (state->xtest) {
-        XTestFakeMotionEvent(state->connection, -1, to.x, to.y, CurrentTime);
-        XSync(state->connection, False);
+    if (state->virtualPointer) {
+        state->virtualPointer->MoveTo(to.x, to.y);
     } else if (state->fakeInput) {
         state->fakeInput->MoveTo(to.x, to.y);
     } else {
@@ -710,14 +725,10 @@ void WaylandCompositor::MovePointer(Point onScreen)
 
 void WaylandCompositor::Button(int button, bool down)
 {
-    if (state->xtest) {
-        XTestFakeButtonEvent(state->connection, static_cast<unsigned>(button), down ? True : False,
-                             CurrentTime);
-        XSync(state->connection, False);
-        return;
-    }
     if (button == 4 || button == 5) {
-        if (down && state->fakeInput) {
+        if (down && state->virtualPointer) {
+            state->virtualPointer->Wheel(button == 4 ? -1 : 1);
+        } else if (down && state->fakeInput) {
             state->fakeInput->Wheel(button == 4 ? -1 : 1);
         } else if (down) {
             state->remote->Wheel(button == 4 ? -1 : 1);
@@ -725,7 +736,9 @@ void WaylandCompositor::Button(int button, bool down)
         return;
     }
     const unsigned code = button == 3 ? kButtonRight : button == 2 ? kButtonMiddle : kButtonLeft;
-    if (state->fakeInput) {
+    if (state->virtualPointer) {
+        state->virtualPointer->Button(code, down);
+    } else if (state->fakeInput) {
         state->fakeInput->Button(code, down);
     } else {
         state->remote->Button(code, down);
@@ -734,7 +747,7 @@ void WaylandCompositor::Button(int button, bool down)
 
 void WaylandCompositor::Key(unsigned keycode, bool down)
 {
-    if (state->xtest) {
+    if (state->xtestKeys) {
         XTestFakeKeyEvent(state->connection, keycode, down ? True : False, CurrentTime);
         XSync(state->connection, False);
         return;

@@ -921,11 +921,11 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DisplayWindow,
                                           testing::Values(kCircles, kTunnel, kPoints)),
                          CaseName<DisplayCase>);
 
-// sway, so far as the harness drives it: the input goes through XTEST into its Xwayland, which
-// stacks the windows apart from what sway shows (a dialog it shows over a full-screen window
-// stays below it there, so a click on the dialog lands on the window), and sway sees none of
-// it. What is checked is the start: sway writes its own states over the program's as it takes
-// the window on, and the display still covers the screen, with the keyboard.
+// sway, so far: the start, where sway writes its own states over the program's as it takes the
+// window on, and the display still covers the screen, with the keyboard. Not yet a row of the
+// table above: sway tiles the menu windows, does not always focus a dialog over a full-screen
+// window (a bare one neither), and draws its cursor into what grim reads; and its Xwayland takes
+// a display number below 33 only, which a machine busy with X servers may have none of.
 class SwayDisplay : public DesktopTest, public testing::WithParamInterface<Program> {};
 
 TEST_P(SwayDisplay, CoversTheScreenWithTheKeyboard)
@@ -943,8 +943,8 @@ TEST_P(SwayDisplay, CoversTheScreenWithTheKeyboard)
     WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display with the keyboard");
     Input().Tap("a");
     const XWindow dialog = Windows().WaitForWindow("About");
-    // sway leaves the keyboard on the display (a bare dialog over a bare full-screen window
-    // too), and the harness's click would land behind the dialog: closed as its close box does.
+    // sway may leave the keyboard on the display (as with a bare dialog over a bare
+    // full-screen window): closed as its close box does.
     Windows().Close(dialog);
     ExpectCleanExit(app);
 }
