@@ -289,7 +289,7 @@ void DesignWindow::ShowFirst()
         // asked, it reads from the window's states as it takes the window on.
         services_.hints.SetStartStates(
             xid_, settings_.fullScreen, StartsMaximized(),
-            !settings_.showInTaskbar && !(settings_.fullScreen && route_.fullScreenOnTaskbar));
+            !settings_.showInTaskbar && !route_.everyWindowOnTaskbar);
     }
     // Asked right behind the map request, which the window manager takes first: weston shows
     // a window as soon as it maps it, and one not yet maximized by then is shown at the place

@@ -5,7 +5,8 @@
 // connection it holds untrusted (as a remote login often gets) sends to another client's
 // window, the root's included, and says nothing: no request reaches the window manager. The
 // program then writes what it would ask into its window's own states before the map, which
-// a window manager reads as it takes the window on, and focuses its windows itself.
+// a window manager reads as it takes the window on, and raises its windows itself. Its own
+// focus the server ignores as well: the window manager is left to give it.
 struct UnheardRequests {
     // Requests (activation, states) go to the window manager as messages to the root.
     bool askWindowManager = true;
@@ -18,10 +19,10 @@ struct UnheardRequests {
     bool takeFocusFirst = false;
     // A maximized start goes into the window's states before the map.
     bool maximizedBeforeMap = false;
-    // A full-screen window goes without the skip-taskbar state: a window manager that
-    // focuses no new window off the taskbar (openbox) would leave it without the keys, the
-    // server keeping its focus on the window manager's own windows from the program.
-    bool fullScreenOnTaskbar = false;
+    // Every window keeps its taskbar entry, a display and a dialog too: a window manager that
+    // focuses no new window off the taskbar (openbox) would leave it without the keys, and on
+    // such a connection the server ignores every focus the program sets itself.
+    bool everyWindowOnTaskbar = false;
 
     static UnheardRequests For(bool windowManagerRuns, bool rootHearsProgram)
     {
@@ -32,7 +33,7 @@ struct UnheardRequests {
             return {.askWindowManager = false,
                     .focusItself = true,
                     .maximizedBeforeMap = true,
-                    .fullScreenOnTaskbar = true};
+                    .everyWindowOnTaskbar = true};
         }
         return {};
     }

@@ -1,9 +1,9 @@
 // The programs on a connection the server holds untrusted (its SECURITY extension, as a remote
 // login often gets), under openbox: the server drops every event such a client sends to
 // another client's window, the root's included, so no request to the window manager arrives,
-// and it says nothing of it. Each program still has the keyboard from the start, the menu
-// programs start maximized and open their dialog from the keyboard, and a display's dialog takes
-// the keys: O there ends the program.
+// and it says nothing of it; nor does it take a focus the program sets. Each program still has
+// the keyboard from the start, the menu programs start maximized, and every dialog takes the
+// keys: Alt+O closes the menu programs' dialog, O a display's, which ends the program.
 
 #include "tests/e2e/support/E2e.h"
 
@@ -52,8 +52,8 @@ TEST_P(Untrusted, KeysReachTheProgramAndItsDialogFromTheStart)
         windows.WaitForState(started.main, "_NET_WM_STATE_MAXIMIZED_VERT");
         windows.WaitForState(started.main, "_NET_WM_STATE_MAXIMIZED_HORZ");
         input.Chord({"Alt_L", "a"});
-        WaitForAbout(Desktop());
-        PressAboutOk(Desktop());
+        WaitForActiveAbout();
+        input.Chord({"Alt_L", "o"});
         windows.WaitUntilNoWindow("About");
         windows.Close(started.main);
     } else {

@@ -10,7 +10,7 @@ TEST(UnheardRequests, AWindowManagerThatHearsTheProgramIsAskedForEverything)
     EXPECT_TRUE(route.askWindowManager);
     EXPECT_FALSE(route.focusItself);
     EXPECT_FALSE(route.maximizedBeforeMap);
-    EXPECT_FALSE(route.fullScreenOnTaskbar);
+    EXPECT_FALSE(route.everyWindowOnTaskbar);
 }
 
 TEST(UnheardRequests, UnheardTheProgramWritesItsStatesAndFocusesItselfLeavingTheFocusWhereItIs)
@@ -22,7 +22,7 @@ TEST(UnheardRequests, UnheardTheProgramWritesItsStatesAndFocusesItselfLeavingThe
     // give it to a window of its own choice.
     EXPECT_FALSE(route.takeFocusFirst);
     EXPECT_TRUE(route.maximizedBeforeMap);
-    EXPECT_TRUE(route.fullScreenOnTaskbar);
+    EXPECT_TRUE(route.everyWindowOnTaskbar);
 }
 
 TEST(UnheardRequests, WithoutAWindowManagerTheProgramFocusesItselfAfreshAndAsksNothing)
@@ -34,7 +34,7 @@ TEST(UnheardRequests, WithoutAWindowManagerTheProgramFocusesItselfAfreshAndAsksN
         EXPECT_TRUE(route.focusItself);
         EXPECT_TRUE(route.takeFocusFirst);
         EXPECT_FALSE(route.maximizedBeforeMap);
-        EXPECT_FALSE(route.fullScreenOnTaskbar);
+        EXPECT_FALSE(route.everyWindowOnTaskbar);
     }
 }
 
