@@ -529,7 +529,12 @@ struct WaylandCompositor::State {
                                                       {"XAUTHORITY", ""},
                                                       {"WLR_BACKENDS", "headless"},
                                                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                                      {"WLR_RENDERER", "pixman"}}},
+                                                      {"WLR_RENDERER", "pixman"},
+                                                      // No session bus: its configuration's
+                                                      // helpers would start one of their own,
+                                                      // which outlives it.
+                                                      {"DBUS_SESSION_BUS_ADDRESS",
+                                                       "unix:path=" + dir + "/no-bus"}}},
                         where);
         const auto stderrText = [&] { return "; its stderr:\n" + process->Stderr(); };
         WaitUntil(
