@@ -938,7 +938,8 @@ TEST_P(SwayDisplay, CoversTheScreenWithTheKeyboard)
     Windows().WaitUntil(
         main, [&](const Rect& r) { return r == whole; }, "the whole screen");
     EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
-    EXPECT_TRUE(Windows().HasState(main, "_NET_WM_STATE_FULLSCREEN"));
+    // sway writes the state a moment after it gives the size.
+    Windows().WaitForState(main, "_NET_WM_STATE_FULLSCREEN");
     WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
     WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display with the keyboard");
     Input().Tap("a");
