@@ -499,9 +499,6 @@ struct WaylandCompositor::State {
                "output HEADLESS-1 mode "
             << width << "x" << height
             << "\n"
-               // Its cursor is drawn into the output that grim reads, where the other desktops'
-               // screenshots leave it out: hidden once it stops.
-               "seat * hide_cursor 1\n"
                "exec sh -c 'xhost +si:localuser:root >/dev/null && printf %s \"$DISPLAY\" > "
             << dir << "/display.new && mv " << dir << "/display.new " << dir << "/display'\n";
         for (const std::string& path :
@@ -582,7 +579,8 @@ struct WaylandCompositor::State {
         pointer = {width - 1, height - 1};
     }
 
-    // The screen as sway shows it, through grim.
+    // The screen as sway shows it, through grim: with sway's cursor drawn in, where the other
+    // desktops' screenshots leave theirs out.
     Image SwayScreenshot(Rect area)
     {
         const std::string path = dir + "/screenshot.png";
