@@ -281,6 +281,7 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
                       "bspc wm --adopt-orphans\n"
                       "bspc config border_width 2\n"
                       "bspc config window_gap 12\n"}}},
+        {WindowManager::Sway, "sway", "sway", {}, nullptr, false, {}},
     };
     return launches;
 }
@@ -306,7 +307,7 @@ std::string NameOf(WindowManager manager)
 bool IsWaylandDesktop(WindowManager manager)
 {
     return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell ||
-           manager == WindowManager::KwinWayland;
+           manager == WindowManager::KwinWayland || manager == WindowManager::Sway;
 }
 
 std::ostream& operator<<(std::ostream& out, WindowManager manager)
