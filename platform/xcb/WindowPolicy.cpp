@@ -446,7 +446,11 @@ void WindowPolicy::Message(const xcb_client_message_event_t& message)
         return;
     }
     const xcb_timestamp_t time = message.data.data32[1];
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, message.window, time);
+    // Another client may have unmapped the window since the offer (withdrawn it): the server
+    // then refuses the focus, which is no error of the program's.
+    const xcb_void_cookie_t taken = xcb_set_input_focus_checked(
+        connection_, XCB_INPUT_FOCUS_PARENT, message.window, time);
+    xcb_discard_reply(connection_, taken.sequence);
     xcb_flush(connection_);
 }
 
