@@ -119,6 +119,9 @@ WindowPolicy::WindowPolicy(Connection& connection) : connection_(connection)
             xcb_randr_select_input(connection_, connection_.Root(),
                                    XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
         }
+        // The start read it before the root was watched: a window manager that wrote it in
+        // between (icewm, once its taskbar is up) would otherwise go unheard.
+        ReadWorkArea();
     }
 }
 
