@@ -134,6 +134,9 @@ std::string WhyServerEnded(const std::string& text)
 
 // The server writes its display number and a newline to the descriptor once it accepts
 // clients.
+constexpr int kFirstDisplayNumber = 33;
+constexpr int kDisplayNumbers = 900;
+
 std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& serverName,
                               std::source_location where)
 {
@@ -282,6 +285,7 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
                       "bspc wm --adopt-orphans\n"
                       "bspc config border_width 2\n"
                       "bspc config window_gap 12\n"}}},
+        {WindowManager::Sway, "sway", "sway", {}, nullptr, false, {}},
     };
     return launches;
 }
@@ -307,7 +311,7 @@ std::string NameOf(WindowManager manager)
 bool IsWaylandDesktop(WindowManager manager)
 {
     return manager == WindowManager::MutterWayland || manager == WindowManager::GnomeShell ||
-           manager == WindowManager::KwinWayland;
+           manager == WindowManager::KwinWayland || manager == WindowManager::Sway;
 }
 
 std::ostream& operator<<(std::ostream& out, WindowManager manager)
@@ -712,13 +716,9 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
                                    : xorg ? Require("Xorg", "xserver-xorg-core", where)
                                           : Require("Xvfb", "xvfb", where);
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        Fail(std::string("pipe2: ") + strerror(errno), where);
-    }
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
     // Xvfb names its screen and depth; Xephyr takes the depth of the display it is shown on.
-    std::vector<std::string> args = {"-displayfd", std::to_string(fds[1])};
+    std::vector<std::string> args;
     if (nested) {
         args.insert(args.end(), {"-screen", size});
     } else if (xorg) {
@@ -750,26 +750,46 @@ VirtualDisplay::VirtualDisplay(DisplayOptions options, std::source_location wher
     if (!nested && !options.framebufferDirectory.empty()) {
         args.insert(args.end(), {"-fbdir", options.framebufferDirectory});
     }
-    try {
-        state->server.emplace(
-            serverPath,
-            LaunchOptions{.args = args,
-                          .display = nested ? std::optional(options.nestedIn) : std::nullopt,
-                          .inheritedFd = fds[1]},
-            where);
-    } catch (...) {
-        close(fds[0]);
+    // A number of its own above those sway's Xwayland takes (0 to 32), which finds none free
+    // on a machine where many tests' servers run; the server reports it through -displayfd.
+    // The first tried is spread by the process, so that tests starting together seldom meet.
+    for (int tried = 0;; ++tried) {
+        const int number = kFirstDisplayNumber + (getpid() * 7 + tried) % kDisplayNumbers;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            Fail(std::string("pipe2: ") + strerror(errno), where);
+        }
+        std::vector<std::string> launched = {":" + std::to_string(number), "-displayfd",
+                                             std::to_string(fds[1])};
+        launched.insert(launched.end(), args.begin(), args.end());
+        try {
+            state->server.emplace(
+                serverPath,
+                LaunchOptions{.args = launched,
+                              .display = nested ? std::optional(options.nestedIn) : std::nullopt,
+                              .inheritedFd = fds[1]},
+                where);
+        } catch (...) {
+            close(fds[0]);
+            close(fds[1]);
+            throw;
+        }
         close(fds[1]);
-        throw;
+        try {
+            state->name = ReadDisplayNumber(fds[0], *state->server, serverName, where);
+            close(fds[0]);
+            break;
+        } catch (const HarnessFailure&) {
+            close(fds[0]);
+            const std::string said = state->server->Stderr();
+            const bool taken = said.find("already active") != std::string::npos ||
+                               said.find("already running") != std::string::npos;
+            if (!taken || tried + 1 >= kDisplayNumbers) {
+                throw;
+            }
+            state->server.reset();
+        }
     }
-    close(fds[1]);
-    try {
-        state->name = ReadDisplayNumber(fds[0], *state->server, serverName, where);
-    } catch (...) {
-        close(fds[0]);
-        throw;
-    }
-    close(fds[0]);
     if (options.cookies) {
         // The server took the cookie whatever the display's number; the clients look for it
         // under the number.

@@ -45,7 +45,10 @@ enum class WindowManager {
     Marco,
     Muffin,
     Awesome,
-    Bspwm
+    Bspwm,
+    // sway, headless, through its Xwayland (WaylandCompositor.h); not yet among the desktops
+    // every behaviour is checked under (desktops_test.cpp says what stands in the way).
+    Sway,
 };
 // The desktops suite's rows. Enlightenment, muffin, awesome and bspwm are started by the
 // harness but are no rows yet: some of their cases still fail.

@@ -1,7 +1,9 @@
 #include "harness/WaylandCompositor.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "harness/KwinFakeInput.h"
 #include "harness/SessionBus.h"
+#include "harness/SwayVirtualPointer.h"
 #include "harness/XInternal.h"
 
 namespace e2e {
@@ -50,6 +53,9 @@ struct DesktopLaunch {
     // limits) that this kind of machine refuses to execute; input through its fake-input
     // protocol and screenshots through its ScreenShot2 call, both granted by a desktop entry.
     bool kwin = false;
+    // sway: run as an unprivileged user (it refuses root), input through XTEST into its
+    // Xwayland and the screen through grim (see StartSway).
+    bool sway = false;
 };
 
 const DesktopLaunch& LaunchOf(WindowManager desktop)
@@ -77,6 +83,7 @@ const DesktopLaunch& LaunchOf(WindowManager desktop)
          {},
          false,
          true},
+        {WindowManager::Sway, "sway", "sway", {}, false, {}, false, false, true},
     };
     for (const DesktopLaunch& launch : launches) {
         if (launch.desktop == desktop) {
@@ -318,11 +325,15 @@ struct WaylandCompositor::State {
     Display* connection = nullptr; // to Xwayland, to see the pointer arrive
     Point pointer;
     bool screenshotGranted = false;
+    std::unique_ptr<SwayVirtualPointer> virtualPointer;
+    bool xtestKeys = false;     // keys into Xwayland itself (sway)
+    std::string waylandSocket; // sway's, in the runtime folder
 
     ~State()
     {
         remote.reset();
         fakeInput.reset();
+        virtualPointer.reset();
         bus.reset();
         if (connection) {
             if (!x::ConnectionLost(connection)) {
@@ -360,6 +371,10 @@ struct WaylandCompositor::State {
             Fail(std::string(launch.program) + " is not installed: the desktops tests need it " +
                      "(apt-get install " + launch.package + ")",
                  where);
+        }
+        if (launch.sway) {
+            StartSway(*program, where);
+            return;
         }
         const auto runSession = FindExecutable("dbus-run-session");
         if (!runSession) {
@@ -458,6 +473,133 @@ struct WaylandCompositor::State {
         }
     }
 
+    // sway refuses to run as root: it runs as nobody, in folders handed to that user. Its
+    // Xwayland starts with the first X client, and lets in only sway's own user: the first
+    // client is one its configuration starts, which lets root's connections in and writes the
+    // display's name out. Run headless its seat has no device: the pointer is a virtual one of
+    // the harness's, which sway moves and sends on as a user's mouse. The keys go through
+    // XTEST into its Xwayland, to the window sway gave the keyboard to: a virtual keyboard
+    // brings a keymap of its own, which Xwayland takes only after the first key, lost.
+    void StartSway(const std::string& program, std::source_location where)
+    {
+        const auto setpriv = FindExecutable("setpriv");
+        if (!setpriv) {
+            Fail("setpriv is not installed (apt-get install util-linux)", where);
+        }
+        if (!FindExecutable("xhost")) {
+            Fail("xhost is not installed (apt-get install x11-xserver-utils)", where);
+        }
+        const passwd* user = getpwnam("nobody");
+        if (!user) {
+            Fail("no user nobody to run sway as", where);
+        }
+        const std::string config = dir + "/config/sway";
+        std::ofstream(config)
+            << "include /etc/sway/config\n"
+               "output HEADLESS-1 mode "
+            << width << "x" << height
+            << "\n"
+               "exec sh -c 'xhost +si:localuser:root >/dev/null && printf %s \"$DISPLAY\" > "
+            << dir << "/display.new && mv " << dir << "/display.new " << dir << "/display'\n";
+        for (const std::string& path :
+             {dir, dir + "/runtime", dir + "/config", dir + "/data", dir + "/cache",
+              dir + "/state", config}) {
+            if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+                Fail("chown " + path + ": " + strerror(errno), where);
+            }
+        }
+        const std::vector<std::string> args = {
+            "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+            "--clear-groups",
+            // Changing the user clears the parent-death signal that the harness set.
+            "--pdeathsig=KILL", program, "-c", config};
+        process.emplace(*setpriv,
+                        LaunchOptions{.args = args,
+                                      .display = std::nullopt,
+                                      .environment = {{"XDG_RUNTIME_DIR", dir + "/runtime"},
+                                                      {"XDG_CONFIG_HOME", dir + "/config"},
+                                                      {"XDG_DATA_HOME", dir + "/data"},
+                                                      {"XDG_CACHE_HOME", dir + "/cache"},
+                                                      {"XDG_STATE_HOME", dir + "/state"},
+                                                      {"HOME", dir},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"XAUTHORITY", ""},
+                                                      {"WLR_BACKENDS", "headless"},
+                                                      {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                                      {"WLR_RENDERER", "pixman"},
+                                                      // No session bus: its configuration's
+                                                      // helpers would start one of their own,
+                                                      // which outlives it.
+                                                      {"DBUS_SESSION_BUS_ADDRESS",
+                                                       "unix:path=" + dir + "/no-bus"}}},
+                        where);
+        const auto stderrText = [&] { return "; its stderr:\n" + process->Stderr(); };
+        WaitUntil(
+            [&] {
+                if (!process->Running()) {
+                    Fail("sway ended (" + process->Ended()->Describe() + "); its stderr:\n" +
+                             process->Stderr(),
+                         where);
+                }
+                // wlroots takes the first free display number below 33 for it, and gives up
+                // where the machine's X servers hold every one.
+                if (process->Stderr().find("Failed to start Xwayland") != std::string::npos) {
+                    Fail("sway found no display number for its Xwayland (it tries :0 to :32 "
+                         "only); its stderr:\n" +
+                             process->Stderr(),
+                         where);
+                }
+                return fs::exists(dir + "/display");
+            },
+            "sway's Xwayland to let the harness in", DefaultTimeout(), stderrText, where);
+        std::ifstream in(dir + "/display");
+        std::getline(in, xwayland.display);
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir + "/runtime")) {
+            const std::string name = entry.path().filename();
+            if (name.starts_with("wayland-") && !name.ends_with(".lock")) {
+                waylandSocket = name;
+            }
+        }
+        connection = XOpenDisplay(xwayland.display.c_str());
+        if (!connection) {
+            Fail("cannot connect to sway's Xwayland " + xwayland.display + stderrText(), where);
+        }
+        x::WatchConnection(connection);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XTestQueryExtension(connection, &event, &error, &major, &minor)) {
+            Fail("sway's Xwayland has no XTEST extension", where);
+        }
+        xtestKeys = true;
+        virtualPointer =
+            std::make_unique<SwayVirtualPointer>(dir + "/runtime/" + waylandSocket, width, height);
+        virtualPointer->MoveTo(width - 1, height - 1);
+        pointer = {width - 1, height - 1};
+    }
+
+    // The screen as sway shows it, through grim: with sway's cursor drawn in, where the other
+    // desktops' screenshots leave theirs out.
+    Image SwayScreenshot(Rect area)
+    {
+        const std::string path = dir + "/screenshot.png";
+        std::ostringstream geometry;
+        geometry << area.x << "," << area.y << " " << area.width << "x" << area.height;
+        ChildProcess grim("grim",
+                          {.args = {"-t", "png", "-l", "0", "-g", geometry.str(), path},
+                           .display = std::nullopt,
+                           .environment = {{"XDG_RUNTIME_DIR", dir + "/runtime"},
+                                           {"WAYLAND_DISPLAY", waylandSocket}}});
+        const ExitStatus status = grim.WaitExit();
+        std::optional<Image> shot = Image::LoadPng(path, {area.x, area.y});
+        if (!shot || shot->Area() != area) {
+            Fail("grim's screenshot of " + geometry.str() + " could not be read (" +
+                 status.Describe() + "): " + grim.Stderr());
+        }
+        return std::move(*shot);
+    }
+
     // gnome-shell starts in its overview, over every window: left as a user leaves it, and
     // once it has slid away the screen holds still.
     void LeaveTheOverview(std::source_location where)
@@ -499,6 +641,9 @@ struct WaylandCompositor::State {
 
     std::optional<Image> Screenshot(Rect area)
     {
+        if (LaunchOf(desktop).sway) {
+            return SwayScreenshot(area);
+        }
         if (LaunchOf(desktop).kwin) {
             return KwinScreenshot(bus->Handle(), area);
         }
@@ -570,7 +715,9 @@ void WaylandCompositor::MovePointer(Point onScreen)
     if (to == state->pointer) {
         return;
     }
-    if (state->fakeInput) {
+    if (state->virtualPointer) {
+        state->virtualPointer->MoveTo(to.x, to.y);
+    } else if (state->fakeInput) {
         state->fakeInput->MoveTo(to.x, to.y);
     } else {
         state->remote->MoveBy(to.x - state->pointer.x, to.y - state->pointer.y);
@@ -582,7 +729,9 @@ void WaylandCompositor::MovePointer(Point onScreen)
 void WaylandCompositor::Button(int button, bool down)
 {
     if (button == 4 || button == 5) {
-        if (down && state->fakeInput) {
+        if (down && state->virtualPointer) {
+            state->virtualPointer->Wheel(button == 4 ? -1 : 1);
+        } else if (down && state->fakeInput) {
             state->fakeInput->Wheel(button == 4 ? -1 : 1);
         } else if (down) {
             state->remote->Wheel(button == 4 ? -1 : 1);
@@ -590,7 +739,9 @@ void WaylandCompositor::Button(int button, bool down)
         return;
     }
     const unsigned code = button == 3 ? kButtonRight : button == 2 ? kButtonMiddle : kButtonLeft;
-    if (state->fakeInput) {
+    if (state->virtualPointer) {
+        state->virtualPointer->Button(code, down);
+    } else if (state->fakeInput) {
         state->fakeInput->Button(code, down);
     } else {
         state->remote->Button(code, down);
@@ -599,6 +750,11 @@ void WaylandCompositor::Button(int button, bool down)
 
 void WaylandCompositor::Key(unsigned keycode, bool down)
 {
+    if (state->xtestKeys) {
+        XTestFakeKeyEvent(state->connection, keycode, down ? True : False, CurrentTime);
+        XSync(state->connection, False);
+        return;
+    }
     state->Key(keycode - kXKeycodeOffset, down);
 }
 

@@ -259,6 +259,7 @@ void DesignWindow::ShowFirst()
     // Without such a window manager the toolkit makes a full-screen window override-redirect,
     // one that no window manager sees, and leaves it unnamed.
     const bool unmanaged = fullscreen_active() && !Fl_X::ewmh_supported();
+    route_ = services_.hints.Route();
     // The toolkit maps the window as it makes it, so the start states follow the map
     // request. The server is held for this program from before the one to after the other:
     // a busy server could otherwise let the window manager take the window on in between,
@@ -289,10 +290,17 @@ void DesignWindow::ShowFirst()
             services_.hints.SetOwner(xid_, owner_);
         }
     }
+    if (route_.maximizedBeforeMap) {
+        // Taken on by a window manager that hears nothing the program sends: what it would be
+        // asked, it reads from the window's states as it takes the window on.
+        services_.hints.SetStartStates(
+            xid_, settings_.fullScreen, StartsMaximized(),
+            !settings_.showInTaskbar && !route_.everyWindowOnTaskbar);
+    }
     // Asked right behind the map request, which the window manager takes first: weston shows
     // a window as soon as it takes it on, and one not yet maximized by then is shown at the
     // place the toolkit gave it, under the panel, and goes back there when restored.
-    if (StartsMaximized()) {
+    if (StartsMaximized() && route_.askWindowManager) {
         services_.hints.Maximize(xid_);
     }
     XFlush(fl_display);
@@ -303,7 +311,7 @@ void DesignWindow::ShowFirst()
         services_.hints.NameUnmanaged(xid_, label(), xclass());
     }
     XFlush(fl_display);
-    services_.watcher.Add(xid_, *this);
+    services_.watcher.Add(xid_, *this, settings_.fullScreen);
     LoadTextFont();
 }
 
@@ -433,12 +441,25 @@ PixelRect DesignWindow::DialogWorkArea() const
 
 void DesignWindow::FirstMapped()
 {
-    if (SkipsTaskbarByRequest()) {
+    if (SkipsTaskbarByRequest() && route_.askWindowManager) {
         services_.hints.AskSkipTaskbar(xid_);
     }
     // Where the window manager would not focus it by itself (a window without a taskbar
-    // entry), the window still gets the keys from the start.
-    if (show_.FirstMapped(xid_, services_.hints.FocusedWindow())) {
+    // entry), the window still gets the keys from the start. One that focuses itself may be
+    // mapped inside a frame not shown yet. Whether the window manager focused it already is
+    // asked only of a dialog over a full-screen window, the case a tiling window manager
+    // would take a request amiss: at a main window's map the round trip would come before
+    // its first picture.
+    const XResourceId focused = FullScreenOwner() != 0 ? services_.hints.FocusedWindow() : 0;
+    if (show_.FirstMapped(xid_, focused)) {
+        focusWhenViewable_ = !services_.hints.Activate(xid_, fl_event_time);
+    }
+}
+
+void DesignWindow::FirstExposed()
+{
+    if (focusWhenViewable_) {
+        focusWhenViewable_ = false;
         services_.hints.Activate(xid_, fl_event_time);
     }
 }
@@ -571,6 +592,15 @@ void DesignWindow::FullScreenLeft()
         // write the states in steps.
         services_.timeouts.Remove(&DesignWindow::TakeDesignSize, this);
         services_.timeouts.Add(0.1, &DesignWindow::TakeDesignSize, this);
+    }
+}
+
+void DesignWindow::FullScreenNotTaken()
+{
+    // A window manager that writes its own states at the map, over the program's, never read
+    // them (sway's Xwayland, the program's start requests held together with the map).
+    if (!withdrawal_.Recovering()) {
+        services_.hints.AskFullScreen(xid_);
     }
 }
 

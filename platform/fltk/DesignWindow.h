@@ -92,11 +92,13 @@ private:
 
     void FirstMapped() override;
     void Remapped() override;
+    void FirstExposed() override;
     void BecameActive() override;
     void CloseRequestedDuringGrab() override;
     void OriginSeen(int x, int y) override;
     void Minimized() override;
     void FullScreenLeft() override;
+    void FullScreenNotTaken() override;
     void Withdrawn(XResourceId otherWindow) override;
     void StandingChanged() override;
     void FrontTakenAway() override;
@@ -131,6 +133,10 @@ private:
     bool drawn_ = false;
     XResourceId owner_ = 0; // the full-screen window a dialog is kept in front of
     bool activationPending_ = false;
+    // What the window manager is asked, and what the window does itself (UnheardRequests).
+    UnheardRequests route_{};
+    // The window focuses itself, once it is viewable.
+    bool focusWhenViewable_ = false;
     bool closePending_ = false;
     bool showAgainPending_ = false;
     Withdrawal withdrawal_;

@@ -84,6 +84,9 @@ bool IsTopLevelWindow(XResourceId window)
 
 int FltkPlatform::ShowToWatcher(void* event, void* platform)
 {
+    if (static_cast<FltkPlatform*>(platform)->hints_.TakeEcho(*static_cast<const XEvent*>(event))) {
+        return 1;
+    }
     RepliesAhead::AskForEvent(fl_display, *static_cast<const XEvent*>(event), &IsTopLevelWindow);
     static_cast<FltkPlatform*>(platform)->watcher_.Handle(*static_cast<const XEvent*>(event),
                                                           Fl::grab() != nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rules/CurrentWorkArea.h"
+#include "platform/rules/UnheardRequests.h"
 #include "platform/x11/RepliesAhead.h"
 #include "platform/x11/WindowProperty.h"
 
@@ -40,12 +41,39 @@ constexpr long sourceApplication = 1;
 
 std::span<const unsigned long> programIcon;
 
+// The message whose copy tells whether the root hears the program: a type no window manager
+// acts on, one of the atoms every server has, so that it goes out before any atom is interned.
+constexpr Atom echoType = XA_INTEGER;
+
+Bool IsEcho(Display*, XEvent* event, XPointer)
+{
+    return event->type == ClientMessage && event->xclient.message_type == echoType &&
+           event->xclient.window == DefaultRootWindow(event->xclient.display);
+}
+
+// Sent to the root with the notify mask, which the program selects there for that moment
+// only: every client that selects it gets a copy, this one too, unless the server dropped it.
+// The toolkit's own selection on the root, the property changes, is kept.
+void SendEcho(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, PropertyChangeMask | SubstructureNotifyMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = echoType;
+    event.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureNotifyMask, &event);
+    XSelectInput(display, root, PropertyChangeMask);
+}
+
 } // namespace
 
 void UseWindowIcon(std::span<const unsigned long> icon) { programIcon = icon; }
 
 WindowManagerHints::WindowManagerHints(_XDisplay* display) : display_(display)
 {
+    SendEcho(display_);
     const char* names[] = {"_NET_WM_STATE",
                            "_NET_WM_STATE_MAXIMIZED_VERT",
                            "_NET_WM_STATE_MAXIMIZED_HORZ",
@@ -81,6 +109,32 @@ void WindowManagerHints::AddSkipTaskbar(XResourceId window) const
     // Appended: the toolkit may have put its own states there already.
     XChangeProperty(display_, window, wmState_, XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<unsigned char*>(&added), 1);
+}
+
+void WindowManagerHints::SetStartStates(XResourceId window, bool fullScreen, bool maximized,
+                                        bool skipTaskbar) const
+{
+    std::vector<Atom> states;
+    if (fullScreen) {
+        states.push_back(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False));
+    }
+    if (maximized) {
+        states.insert(states.end(), {maximizedVertically_, maximizedHorizontally_});
+    }
+    if (skipTaskbar) {
+        states.push_back(skipTaskbar_);
+    }
+    XChangeProperty(display_, window, wmState_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+}
+
+UnheardRequests WindowManagerHints::Route() const
+{
+    XWindowAttributes root{};
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &root);
+    return UnheardRequests::For((root.all_event_masks & SubstructureRedirectMask) != 0,
+                                MessagesReachRoot());
 }
 
 void WindowManagerHints::AskSkipTaskbar(XResourceId window) const
@@ -157,28 +211,51 @@ XResourceId WindowManagerHints::FocusedWindow() const
     return focused == PointerRoot ? 0 : static_cast<XResourceId>(focused);
 }
 
-void WindowManagerHints::Activate(XResourceId window, unsigned long time) const
+bool WindowManagerHints::Activate(XResourceId window, unsigned long time) const
 {
     // The window manager is the client that redirects the root's children.
     XWindowAttributes root{};
     XGetWindowAttributes(display_, DefaultRootWindow(display_), &root);
-    if ((root.all_event_masks & SubstructureRedirectMask) == 0) {
-        // Nobody would answer the request: the window is raised and focused here, once it
-        // can take the focus (focusing a window that is not viewable is an error). Taken
-        // away first, even from itself: the toolkit gives its own keyboard focus to a window
-        // on the focus event that this brings, and a click elsewhere may have moved it.
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-            XRaiseWindow(display_, window);
-            XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
-            XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
-            // Sent now: the window's first draw may still wait for its fonts.
-            XFlush(display_);
-        }
-        return;
+    const bool managed = (root.all_event_masks & SubstructureRedirectMask) != 0;
+    const UnheardRequests route = UnheardRequests::For(managed, MessagesReachRoot());
+    if (route.askWindowManager) {
+        SendToRoot(window, activeWindow_, {sourcePager, static_cast<long>(time), 0, 0});
+        return true;
     }
-    SendToRoot(window, activeWindow_, {sourcePager, static_cast<long>(time), 0, 0});
+    // Nobody would answer the request, or none can hear it: the window is raised and focused
+    // here, once it can take the focus (focusing a window that is not viewable is an error).
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+        return false;
+    }
+    XRaiseWindow(display_, window);
+    if (route.takeFocusFirst) {
+        XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    }
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    // Sent now: the window's first draw may still wait for its fonts.
+    XFlush(display_);
+    return true;
+}
+
+bool WindowManagerHints::TakeEcho(const XEvent& event) const
+{
+    if (!IsEcho(nullptr, const_cast<XEvent*>(&event), nullptr)) {
+        return false;
+    }
+    echo_ = Echo::Seen;
+    return true;
+}
+
+bool WindowManagerHints::MessagesReachRoot() const
+{
+    if (echo_ == Echo::Awaited) {
+        // Called after a reply to a later request has come: the copy, if sent, came before it.
+        XEvent event{};
+        echo_ = XCheckIfEvent(display_, &event, &IsEcho, nullptr) ? Echo::Seen : Echo::Missing;
+    }
+    return echo_ == Echo::Seen;
 }
 
 void WindowManagerHints::NameUnmanaged(XResourceId window, const char* caption,

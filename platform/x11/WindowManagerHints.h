@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/rules/PixelRect.h"
+#include "platform/rules/UnheardRequests.h"
 #include "platform/rules/Withdrawal.h"
 #include "platform/x11/XTypes.h"
 
@@ -48,9 +49,23 @@ public:
     };
     void SetFunctions(XResourceId window, Functions functions) const;
 
+    // The window's states before its map, replacing the toolkit's: what a window manager
+    // that cannot hear the program reads as it takes the window on.
+    void SetStartStates(XResourceId window, bool fullScreen, bool maximized,
+                        bool skipTaskbar) const;
+    // Whether a window manager runs and can hear the program, and so what the program asks
+    // of it and what it does itself. A round trip.
+    UnheardRequests Route() const;
+
     // Asks the window manager to raise and focus the window, as a pager would; where none
-    // runs, raises and focuses it itself. A round trip to tell which.
-    void Activate(XResourceId window, unsigned long time) const;
+    // runs, or none can hear the program, raises and focuses it itself. A round trip to tell
+    // which.
+    // False where the window is to focus itself and cannot yet: it is not viewable.
+    bool Activate(XResourceId window, unsigned long time) const;
+
+    // The program's own copy of the message that tells whether its messages reach the window
+    // manager (sent as the hints are made); taken out of the events the toolkit handles.
+    bool TakeEcho(const _XEvent& event) const;
     // The window that has the keyboard now, asked of the server (0: none of a window).
     XResourceId FocusedWindow() const;
 
@@ -83,6 +98,14 @@ public:
 
 private:
     void SendToRoot(XResourceId window, XResourceId message, std::array<long, 4> data) const;
+    // Whether the messages sent to the root reach the window manager: a server drops every
+    // event that an untrusted connection (as `ssh -X` often gives) sends to other clients'
+    // windows, the root's included, and says nothing. Told by the copy of a message to the
+    // root that comes back to the program itself; known once a reply asked after it came.
+    bool MessagesReachRoot() const;
+
+    enum class Echo { Awaited, Seen, Missing };
+    mutable Echo echo_ = Echo::Awaited;
 
     _XDisplay* display_;
     XResourceId wmState_;

@@ -10,9 +10,9 @@
 
 #include "platform/x11/WindowProperty.h"
 
-void WindowWatcher::Add(XResourceId window, Watched& watched)
+void WindowWatcher::Add(XResourceId window, Watched& watched, bool fullScreen)
 {
-    entries_.push_back(Entry{window, &watched});
+    entries_.push_back(Entry{window, &watched, false, false, false, FullScreenGrant(fullScreen)});
 }
 
 void WindowWatcher::Remove(XResourceId window)
@@ -49,6 +49,7 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
             if (!entry->mapped) {
                 entry->mapped = true;
                 watched.FirstMapped();
+                Follow(*entry, entry->fullScreenGrant.Mapped(entry->fullScreen));
                 if (activation_.FirstMapped(entry->window)) {
                     watched.BecameActive();
                 }
@@ -118,6 +119,12 @@ void WindowWatcher::Handle(const XEvent& event, bool menuHasGrab)
         SeeOrigin(event.xbutton);
         break;
     case EnterNotify: SeeOrigin(event.xcrossing); break;
+    case Expose:
+        if (Entry* entry = Find(event.xexpose.window); entry != nullptr && !entry->exposed) {
+            entry->exposed = true;
+            entry->watched->FirstExposed();
+        }
+        break;
     case PropertyNotify:
         if (Entry* entry = Find(event.xproperty.window)) {
             StateChanged(*entry, event);
@@ -192,12 +199,18 @@ void WindowWatcher::StateChanged(Entry& entry, const XEvent& event)
             entry.watched->Minimized();
             return;
         }
-        const bool wasFullScreen = entry.fullScreen;
         entry.fullScreen = has(fullScreen);
-        if (wasFullScreen && !entry.fullScreen) {
-            entry.watched->FullScreenLeft();
-        }
+        Follow(entry, entry.fullScreenGrant.StatesRead(entry.fullScreen));
         entry.watched->StandingChanged();
+    }
+}
+
+void WindowWatcher::Follow(Entry& entry, FullScreenGrant::Step step)
+{
+    switch (step) {
+    case FullScreenGrant::Step::Nothing: break;
+    case FullScreenGrant::Step::Ask: entry.watched->FullScreenNotTaken(); break;
+    case FullScreenGrant::Step::Left: entry.watched->FullScreenLeft(); break;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/rules/ActivationRule.h"
 #include "platform/rules/FrontRequest.h"
+#include "platform/rules/FullScreenGrant.h"
 #include "platform/rules/KeyboardAfterGrab.h"
 #include "platform/x11/XTypes.h"
 
@@ -18,6 +19,8 @@ public:
     public:
         virtual void FirstMapped() = 0;
         virtual void Remapped() = 0;
+        // The window's first exposure: it is viewable, its frame too.
+        virtual void FirstExposed() = 0;
         virtual void BecameActive() = 0;
         // The window manager asked to close the window, or another client destroyed it,
         // while a dropdown menu held the pointer: the toolkit drops such a request.
@@ -30,6 +33,9 @@ public:
         virtual void Minimized() = 0;
         // The window manager took the window out of full screen.
         virtual void FullScreenLeft() = 0;
+        // The window manager took the window on without the full screen it asked for before
+        // the map (see FullScreenGrant): to be asked again, now that it is mapped.
+        virtual void FullScreenNotTaken() = 0;
         // The window manager let go of the window (WM_STATE deleted or withdrawn): another
         // client unmapped it, or took it out of its frame. otherWindow: the window another
         // client put it in, or 0 (see Withdrawal).
@@ -48,7 +54,8 @@ public:
     WindowWatcher(const WindowWatcher&) = delete;
     WindowWatcher& operator=(const WindowWatcher&) = delete;
 
-    void Add(XResourceId window, Watched& watched);
+    // `fullScreen`: the window asks for full screen as it maps.
+    void Add(XResourceId window, Watched& watched, bool fullScreen = false);
     void Remove(XResourceId window);
     // The window has just been asked to the front.
     void FrontRequested(XResourceId window);
@@ -63,7 +70,9 @@ private:
         Watched* watched;
         bool mapped = false;
         bool unmapped = false;
-        bool fullScreen = false;
+        bool exposed = false;
+        FullScreenGrant fullScreenGrant;
+        bool fullScreen = false;     // its states, as last read
         bool managed = false;        // WM_STATE normal or iconic, as last told
         XResourceId otherWindow = 0; // a window other than the root it was put in while managed
     };
@@ -71,6 +80,7 @@ private:
     Entry* Find(XResourceId window);
     static bool IsDeleteRequest(const _XEvent& event);
     void StateChanged(Entry& entry, const _XEvent& event);
+    static void Follow(Entry& entry, FullScreenGrant::Step step);
     void WatchActiveWindow(_XDisplay* display);
     void ActiveWindowChanged(const _XEvent& event);
     template <class PointerEvent>

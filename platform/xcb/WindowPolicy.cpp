@@ -119,6 +119,9 @@ WindowPolicy::WindowPolicy(Connection& connection) : connection_(connection)
             xcb_randr_select_input(connection_, connection_.Root(),
                                    XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
         }
+        // The start read it before the root was watched: a window manager that wrote it in
+        // between (icewm, once its taskbar is up) would otherwise go unheard.
+        ReadWorkArea();
     }
 }
 
@@ -446,7 +449,11 @@ void WindowPolicy::Message(const xcb_client_message_event_t& message)
         return;
     }
     const xcb_timestamp_t time = message.data.data32[1];
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, message.window, time);
+    // Another client may have unmapped the window since the offer (withdrawn it): the server
+    // then refuses the focus, which is no error of the program's.
+    const xcb_void_cookie_t taken = xcb_set_input_focus_checked(
+        connection_, XCB_INPUT_FOCUS_PARENT, message.window, time);
+    xcb_discard_reply(connection_, taken.sequence);
     xcb_flush(connection_);
 }
 

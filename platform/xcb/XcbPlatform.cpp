@@ -25,6 +25,7 @@
 #include "platform/xcb/WindowBuilder.h"
 #include "platform/xcb/WindowHandle.h"
 #include "platform/xcb/WindowPolicy.h"
+#include "platform/xcb/widgets/DesignControls.h"
 #include "platform/xcb/widgets/MenuBar.h"
 
 namespace {
@@ -261,6 +262,15 @@ public:
         if (!design.menu.empty()) {
             AddMenuBar(design);
         }
+        if (!design.labels.empty() || !design.buttons.empty()) {
+            controls_ = std::make_unique<DesignControls>(
+                ControlsWindow{rooms_.connection, built_.window,
+                               rooms_.connection.VisualType().visual_id,
+                               [&builder = *rooms_.builder](Color c) { return builder.PixelOf(c); }},
+                *rooms_.text, PixelsFromTwips(controlTextTwips, facts_.twipsPerPixel), design,
+                facts_.twipsPerPixel, areaTop_,
+                design.background.value_or(WindowBuilder::defaultBackground));
+        }
         rooms_.flush->Add(canvas_);
         rooms_.loop->AddHandler(*this);
         rooms_.policy->Add(
@@ -290,6 +300,7 @@ public:
         if (menu_) {
             menu_->Shut();
         }
+        controls_.reset();
         if (mapped_) {
             --rooms_.shownWindows;
         }
@@ -332,7 +343,8 @@ public:
         case XCB_CONFIGURE_NOTIFY:
             return Configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
         case XCB_MAP_NOTIFY: return Mapped(reinterpret_cast<const xcb_map_notify_event_t&>(event));
-        case XCB_FOCUS_IN: return Focused(reinterpret_cast<const xcb_focus_in_event_t&>(event));
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT: return Focused(reinterpret_cast<const xcb_focus_in_event_t&>(event));
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
             return Button(reinterpret_cast<const xcb_button_press_event_t&>(event));
@@ -379,6 +391,29 @@ private:
         menu_->Resize(built_.start.place.width);
     }
 
+    // A press on one of the design's buttons is the button's up to its release, which may
+    // click it; the form hears neither.
+    bool ControlsButton(const xcb_button_press_event_t& button, bool press)
+    {
+        if (press) {
+            if (controlsHold_ || ButtonBitOf(button.detail) == 0) {
+                return controlsHold_;
+            }
+            controlsHold_ = controls_->Press(button.event_x, button.event_y);
+            controlsHoldBit_ = ButtonBitOf(button.detail);
+            return controlsHold_;
+        }
+        if (!controlsHold_ || ButtonBitOf(button.detail) != controlsHoldBit_) {
+            return controlsHold_;
+        }
+        controlsHold_ = false;
+        if (const std::optional<Handler> clicked =
+                controls_->Release(button.event_x, button.event_y)) {
+            gate_.Dispatch([&](WindowListener& form) { form.Command(*clicked); });
+        }
+        return true;
+    }
+
     // A close request that came while the menus were open, once they have closed.
     void DeliverCloseHeldByMenus()
     {
@@ -403,7 +438,7 @@ private:
     bool Exposed(const xcb_expose_event_t& expose)
     {
         if (expose.window != built_.window) {
-            return false;
+            return controls_ && controls_->Expose(expose);
         }
         const PixelRect inArea =
             PixelRect{expose.x, expose.y - areaTop_, expose.width, expose.height}.Intersection(
@@ -459,6 +494,13 @@ private:
             focus.detail == XCB_NOTIFY_DETAIL_POINTER) {
             return true;
         }
+        const bool in = (focus.response_type & 0x7F) == XCB_FOCUS_IN;
+        if (controls_) {
+            controls_->SetWindowFocused(in);
+        }
+        if (!in) {
+            return true;
+        }
         if (rooms_.activation.FocusMovedTo(built_.window)) {
             gate_.Dispatch([](WindowListener& form) { form.Activated(); });
         }
@@ -482,10 +524,14 @@ private:
         if (bit == 0) {
             return true;
         }
+        const bool press = (button.response_type & 0x7F) == XCB_BUTTON_PRESS;
+        if (controls_ && ControlsButton(button, press)) {
+            return true;
+        }
         const float x = button.event_x;
         const float y = static_cast<float>(button.event_y - areaTop_);
         const int shift = ShiftBitsOf(button.state);
-        if ((button.response_type & 0x7F) == XCB_BUTTON_PRESS) {
+        if (press) {
             // Over the menu bar's place: the bar's, once it is drawn.
             if (!InArea(x, y)) {
                 return true;
@@ -514,6 +560,10 @@ private:
         if (menu_ && menu_->Pointer(reinterpret_cast<const xcb_generic_event_t&>(motion))) {
             return true;
         }
+        if (controls_ && controlsHold_) {
+            controls_->Move(motion.event_x, motion.event_y);
+            return true;
+        }
         const float x = motion.event_x;
         const float y = static_cast<float>(motion.event_y - areaTop_);
         // A drag started in the area follows the pointer anywhere; else the area's own moves.
@@ -533,14 +583,21 @@ private:
         const KeyInput input = rooms_.keyboard->Translate(key);
         const int code = KeyCodeFromKeySymbol(input.keysym);
         const bool release = (key.response_type & 0x7F) == XCB_KEY_RELEASE;
-        // A key the menus took is theirs up to its release.
-        if (release && menuKeys_.erase(key.detail) != 0) {
+        // A key the menus or a button took is theirs up to its release.
+        if (release && takenKeys_.erase(key.detail) != 0) {
             return true;
         }
         if (!release && menu_ &&
             menu_->Key(input, {key.root_x - key.event_x, key.root_y - key.event_y})) {
-            menuKeys_.insert(key.detail);
+            takenKeys_.insert(key.detail);
             return true;
+        }
+        if (!release && controls_) {
+            if (const std::optional<Handler> pressed = controls_->Key(input)) {
+                takenKeys_.insert(key.detail);
+                gate_.Dispatch([&](WindowListener& form) { form.Command(*pressed); });
+                return true;
+            }
         }
         if (release) {
             gate_.Dispatch([&](WindowListener& form) { form.KeyUp(code, input.modifiers); });
@@ -582,7 +639,10 @@ private:
     ListenerGate gate_;
     std::vector<Timer> timers_;
     std::unique_ptr<MenuBar> menu_;
-    std::set<xcb_keycode_t> menuKeys_;
+    std::unique_ptr<DesignControls> controls_;
+    bool controlsHold_ = false; // a press went to a button, until its release
+    int controlsHoldBit_ = 0;
+    std::set<xcb_keycode_t> takenKeys_;
     bool closeHeldByMenus_ = false;
     bool mapped_ = false;
     bool everMapped_ = false;

@@ -15,11 +15,14 @@
 // whole window below the menu bar's height. A design's menu bar is drawn at the top and
 // answers its keys and clicks (widgets/MenuBar.h): its choices reach the form as commands, a
 // close request waits while its menus are open, and the end lets go of their pointer grab.
-// Labels and buttons are not drawn yet: they leave their place to the picture. What the
-// window managers need afterwards is the window policy's (xcb/WindowPolicy.h): each window
-// asked to the front at its first map (focused here where no window manager runs), its states
-// kept, a display out of full screen at its design size, a display and its dialog shown again
-// when minimized or withdrawn, a window destroyed by another client closed as by its close box.
+// A design's labels and buttons stand in windows of their own over the drawing area
+// (widgets/DesignControls.h): a button's access key, Space while it has the focus and a click
+// released over it reach the form as its command, and the form hears none of those keys.
+// What the window managers need afterwards is the window policy's
+// (xcb/WindowPolicy.h): each window asked to the front at its first map (focused here where
+// no window manager runs), its states kept, a display out of full screen at its design size,
+// a display and its dialog shown again when minimized or withdrawn, a window destroyed by
+// another client closed as by its close box.
 // Show on a shown window brings it to the front; a dialog is made on the monitor its program's
 // main window is on as last seen, over a display it is kept in front of, on the monitors and
 // work area as they are now. A window is active at its first map and when focus comes to it

@@ -1046,6 +1046,38 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DisplayWindow,
                                           testing::Values(kCircles, kTunnel, kPoints)),
                          CaseName<DisplayCase>);
 
+// sway, so far: the start, where sway writes its own states over the program's as it takes the
+// window on, and the display still covers the screen, with the keyboard. Not yet a row of the
+// table above: sway tiles the menu windows, does not always focus a dialog over a full-screen
+// window (a bare one neither), and draws its cursor into what grim reads; and its Xwayland takes
+// a display number below 33 only, which a machine busy with X servers may have none of.
+class SwayDisplay : public DesktopTest, public testing::WithParamInterface<Program> {};
+
+TEST_P(SwayDisplay, CoversTheScreenWithTheKeyboard)
+{
+    const Program& program = GetParam();
+    StartOn(WindowManager::Sway);
+    ChildProcess& app = Launch(program.path);
+    const XWindow main = Windows().WaitForWindow(program.caption);
+    const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+    Windows().WaitUntil(
+        main, [&](const Rect& r) { return r == whole; }, "the whole screen");
+    EXPECT_EQ(Windows().FrameGeometry(main), whole) << "no frame around the picture";
+    // sway writes the state a moment after it gives the size.
+    Windows().WaitForState(main, "_NET_WM_STATE_FULLSCREEN");
+    WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+    WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display with the keyboard");
+    Input().Tap("a");
+    const XWindow dialog = Windows().WaitForWindow("About");
+    // sway may leave the keyboard on the display (as with a bare dialog over a bare
+    // full-screen window): closed as its close box does.
+    Windows().Close(dialog);
+    ExpectCleanExit(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SwayDisplay, testing::Values(kCircles, kTunnel, kPoints),
+                         [](const auto& info) { return "sway_" + info.param.label; });
+
 } // namespace
 
 namespace {

@@ -201,12 +201,11 @@ INSTANTIATE_TEST_SUITE_P(Layer, DrawingOperation,
                                                           kUnderLabelCase, kEraseCase)),
                          NameOf);
 
-// The new X layer draws no controls yet: the label's case waits for its widgets.
 INSTANTIATE_TEST_SUITE_P(XcbLayer, DrawingOperation,
                          testing::Combine(testing::Values(Layer{"xcb", E2E_DRAWING_FORM_XCB_PATH}),
                                           testing::Values(kLineCase, kDotCase, kBoxCase,
                                                           kCircleCase, kWideCircleCase,
-                                                          kEraseCase)),
+                                                          kUnderLabelCase, kEraseCase)),
                          NameOf);
 
 } // namespace

@@ -134,6 +134,12 @@ TEST_P(SaverManager, MateScreensaverRunsTheDisplayOfItsTheme)
 {
     const Program& program = GetParam();
     const std::string name = program.name;
+    // Inside a chroot (a pristine root made for a build) a process gets no mount namespace of
+    // its own, and the manager's system folder cannot be stood in for without changing it.
+    const RunResult ownMounts = RunToEnd("unshare", {.args = {"--mount", "true"}});
+    if (ownMounts.status != ExitStatus::Exited(0)) {
+        GTEST_SKIP() << "no mount namespace of the manager's own here: " << ownMounts.stderrText;
+    }
     VirtualDisplay& display = Server();
     ScratchFolder scratch;
     const fs::path entries = scratch.Path() / "data/applications/screensavers";

@@ -319,6 +319,38 @@ TEST_F(XcbPolicy, WithoutAWindowManagerTheDisplayFocusesItselfAndTakesTheFocusOf
     xcb_disconnect(other);
 }
 
+// A work area written after the program's start read the root and before its first window
+// is made, as icewm writes its own once its taskbar is up: the dialog made later is centred
+// on it all the same.
+TEST_F(XcbPolicy, AWorkAreaWrittenBeforeTheFirstWindowPlacesTheDialogMadeLater)
+{
+    StartOn({.windowManager = false});
+    const Rect work{0, 0, Desktop().Width(), Desktop().Height() - 168};
+    xcb_connection_t* other = ConnectOrFail(Desktop().Name());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    const auto setCardinals = [&](const char* name, const std::vector<std::uint32_t>& items) {
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, root,
+                            static_cast<xcb_atom_t>(Desktop().Intern(name)), XCB_ATOM_CARDINAL,
+                            32, static_cast<std::uint32_t>(items.size()), items.data());
+    };
+    setCardinals("_NET_CURRENT_DESKTOP", {0});
+    setCardinals("_NET_WORKAREA", {0, 0, static_cast<std::uint32_t>(work.width),
+                                   static_cast<std::uint32_t>(work.height)});
+    RoundTrip(other);
+    xcb_disconnect(other);
+
+    display_ = platform_->CreateWindow(Display(), displayForm_);
+    display_->Show();
+    WindowInspector windows = Desktop().Windows();
+    const XWindow main = windows.WaitForWindow(Display().caption);
+    Pump([&] { return windows.FocusWindow() == main; }, "the display focused");
+    dialog_ = platform_->CreateWindow(About(), dialogForm_);
+    dialog_->Show();
+    const XWindow about = windows.WaitForWindow(About().caption);
+    Pump([&] { return windows.FocusWindow() == about; }, "the dialog focused");
+    EXPECT_EQ(OffCentre(windows, about, work), "");
+}
+
 // A connection the server holds untrusted, as remote logins often get: its messages to the
 // root never reach the window manager, and the server ignores its requests for the focus while
 // a trusted client's window has it, so only a click gives the display the keys. Its answers
