@@ -241,17 +241,18 @@ const std::vector<ManagerLaunch>& ManagerLaunches()
         {WindowManager::KwinWayland, "kwin_wayland", "kwin-wayland", {}, nullptr, false, {}},
         // Tiling window managers and three more desktops. i3 on a configuration of the
         // harness's own: its default one binds Alt with letters the programs take as access
-        // keys, and starts a wizard that takes the keyboard.
+        // keys, and starts a wizard that takes the keyboard. Its socket in the display's
+        // folder, named by i3 after its process: one taking over binds its own beside the
+        // running one's.
         {WindowManager::I3,
          "i3",
          "i3-wm",
          {"-c", "{dir}/i3.config"},
          "--replace",
          false,
-         {},
+         {{"XDG_RUNTIME_DIR", "{dir}"}},
          {{"i3.config", "# i3 config file (v4)\n"
-                        "font pango:monospace 8\n"
-                        "ipc-socket {dir}/i3-ipc\n"}},
+                        "font pango:monospace 8\n"}},
          nullptr,
          true},
         // Enlightenment keeps its configuration in the home folder, which is the display's

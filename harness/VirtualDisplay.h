@@ -50,13 +50,14 @@ enum class WindowManager {
     // every behaviour is checked under (desktops_test.cpp says what stands in the way).
     Sway,
 };
-// The desktops suite's rows. The tiling window managers, Enlightenment, marco and muffin are
-// started by the harness but are no rows yet: some of their cases still fail.
+// The desktops suite's rows. Enlightenment, muffin, awesome and bspwm are started by the
+// harness but are no rows yet: some of their cases still fail.
 inline constexpr WindowManager kWindowManagers[] = {
-    WindowManager::Openbox,    WindowManager::Xfwm4,      WindowManager::Metacity,
-    WindowManager::Icewm,      WindowManager::Fluxbox,    WindowManager::Kwin,
-    WindowManager::Mutter,     WindowManager::Weston,     WindowManager::MutterWayland,
-    WindowManager::GnomeShell, WindowManager::KwinWayland};
+    WindowManager::Openbox,    WindowManager::Xfwm4,       WindowManager::Metacity,
+    WindowManager::Icewm,      WindowManager::Fluxbox,     WindowManager::Kwin,
+    WindowManager::Mutter,     WindowManager::Weston,      WindowManager::MutterWayland,
+    WindowManager::GnomeShell, WindowManager::KwinWayland, WindowManager::I3,
+    WindowManager::Marco};
 // The program's name: "openbox", "kwin_x11"...; a Wayland desktop's row name:
 // "mutter_wayland".
 std::string NameOf(WindowManager manager);

@@ -111,6 +111,12 @@ struct Limits {
     // It shows a window that asks for full screen over the whole screen, but takes
     // _NET_WM_STATE_FULLSCREEN out of its states.
     bool dropsFullScreenState = false;
+    // It tiles every window but dialogs: a window fills its tile whatever size it asks, and
+    // a request to maximize it or restore it changes nothing, nor names a maximized state.
+    bool tiles = false;
+    // Started again, or taking over, it may name no window active while the window that had
+    // the focus keeps it, and a pager's request to activate that window changes nothing.
+    bool losesActiveOverAChange = false;
 };
 
 Limits LimitsOf(WindowManager manager)
@@ -135,6 +141,8 @@ Limits LimitsOf(WindowManager manager)
                 .dialogMayHideBehindFullScreen = true,
                 .popupsShownOnNextRedraw = true};
     case WindowManager::Enlightenment: return {.dialogActions = {}, .dropsFullScreenState = true};
+    case WindowManager::I3: return {.dialogActions = {}, .tiles = true};
+    case WindowManager::Marco: return {.dialogActions = {}, .losesActiveOverAChange = true};
     default: return {};
     }
 }
@@ -177,6 +185,27 @@ public:
             XSetTransientForHint(dpy, window, owner);
         }
         XMapWindow(dpy, window);
+        XSync(dpy, False);
+        return window;
+    }
+
+    // At the menu windows' design size, asked maximized once mapped, as the programs ask.
+    Window Maximized()
+    {
+        const Window window = Create(
+            "bare window", {0, 0, kAt96.menuClient.width, kAt96.menuClient.height}, 0x0000FF);
+        XMapWindow(dpy, window);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = Intern("_NET_WM_STATE");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1; // add
+        event.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_MAXIMIZED_VERT"));
+        event.xclient.data.l[2] = static_cast<long>(Intern("_NET_WM_STATE_MAXIMIZED_HORZ"));
+        event.xclient.data.l[3] = 1; // an application's request
+        XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(dpy, False);
         return window;
     }
@@ -307,6 +336,20 @@ protected:
             design = SizesAt(dpi);
         }
         return *design;
+    }
+
+    // Maximized as the design starts it; where the window manager tiles, in its tile, the
+    // screen, named by no maximized state.
+    void WaitUntilMaximized(XWindow window)
+    {
+        if (LimitsOf(Desktop().Manager()).tiles) {
+            const Rect whole{0, 0, Desktop().Width(), Desktop().Height()};
+            WaitUntil([&] { return Windows().FrameGeometry(window) == whole; },
+                      "the window in its tile");
+            return;
+        }
+        Windows().WaitForState(window, "_NET_WM_STATE_MAXIMIZED_VERT");
+        Windows().WaitForState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
     }
 
     std::set<std::string> Atoms(XWindow window, const std::string& property)
@@ -447,6 +490,21 @@ protected:
                 display, [&](const Rect& r) { return r == whole; }, "the bare window full screen");
             Windows().WaitForState(display, "_NET_WM_STATE_FULLSCREEN", false);
             bare.Destroy(display);
+        }
+        if (limits.tiles) {
+            // Given its tile, from the top of the screen to the bottom and beside the
+            // windows already there, not its size; and never named maximized.
+            const XWindow window = bare.Maximized();
+            WaitUntil(
+                [&] {
+                    return Windows().FrameGeometry(window).height == Desktop().Height() &&
+                           Windows().ServerGeometry(window).Dimensions() != kAt96.menuClient;
+                },
+                "the bare window in its tile");
+            Windows().WaitUntilStill(window);
+            EXPECT_FALSE(Windows().HasState(window, "_NET_WM_STATE_MAXIMIZED_VERT"))
+                << NameOf(manager) << " now maximizes a bare window";
+            bare.Destroy(window);
         }
         if (limits.dialogMayHideBehindFullScreen) {
             ExpectBareDialogBehindADrawingWindowAtTimes(bare);
@@ -680,8 +738,7 @@ protected:
         StartOn(std::get<0>(GetParam()));
         app = &Launch(program.path);
         const XWindow main = Windows().WaitForWindow(program.caption);
-        Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
-        Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        WaitUntilMaximized(main);
         WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the main window active");
         return main;
     }
@@ -701,6 +758,22 @@ protected:
         return std::nullopt;
     }
 
+    // Asked out of maximized, at the design size in its place; where the window manager
+    // tiles, left in its tile. Where it is, without its frame.
+    Rect Restored(XWindow main)
+    {
+        if (LimitsOf(Desktop().Manager()).tiles) {
+            return Windows().WaitUntilStill(main);
+        }
+        Windows().RequestMaximized(main, false);
+        // weston gives the size first, where the maximized window was, and moves the window a
+        // moment later.
+        Windows().WaitUntil(
+            main, [&](const Rect& r) { return r.Dimensions() == Design().menuClient; },
+            "the design size");
+        return Windows().WaitUntilStill(main);
+    }
+
     ChildProcess* app = nullptr;
 };
 
@@ -713,19 +786,17 @@ TEST_P(MenuWindow, StartsMaximizedRestoresDropsTheColorMenuAtItsTitleAndKeepsIts
         main, [&](const Rect& r) { return r.width > Design().menuClient.width * 2; },
         "the maximized size");
 
+    const bool tiled = LimitsOf(Desktop().Manager()).tiles;
     const Placement maximized = Windows().PlacementWhenStill(main);
-    Windows().RequestMaximized(main, false);
-    Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
-    Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
-    // At the design size, in its place: weston gives the size first, where the maximized
-    // window was, and moves the window a moment later.
-    Windows().WaitUntil(
-        main, [&](const Rect& r) { return r.Dimensions() == Design().menuClient; },
-        "the design size");
-    const Rect restored = Windows().WaitUntilStill(main);
-    EXPECT_EQ(restored.Dimensions(), Design().menuClient);
-    EXPECT_TRUE(StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
-                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
+    const Rect restored = Restored(main);
+    if (!tiled) {
+        EXPECT_EQ(restored.Dimensions(), Design().menuClient);
+        Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT", false);
+        Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
+        EXPECT_TRUE(
+            StatesKeptBut(maximized, Windows().PlacementWhenStill(main),
+                          {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}));
+    }
     EXPECT_TRUE(workArea.Contains(Windows().FrameGeometry(main)))
         << "frame " << Windows().FrameGeometry(main) << " in work area " << workArea;
 
@@ -789,11 +860,7 @@ TEST_P(MenuWindow, AltAOpensTheDialogAfterTheDropdownClosesByEscapeAnItemOrAClic
     const XWindow main = StartMaximized(program);
     // At its design size, so that some desktop shows beside it (where weston's pointer moves
     // to have a popup shown).
-    Windows().RequestMaximized(main, false);
-    Windows().WaitUntil(
-        main, [&](const Rect& r) { return r.Dimensions() == Design().menuClient; },
-        "the design size");
-    const Rect client = Windows().WaitUntilStill(main);
+    const Rect client = Restored(main);
     // Inside the window, right of the list and below the bar: the drawing area.
     const Point outside{client.width - 40, Design().menuBar + client.height / 2};
     // On the desktop beside the frame, where keys would go were the focus left to follow the
@@ -844,7 +911,7 @@ TEST_P(PaintClosed, MainWindowClosedWithTheDialogOpenKeepsTheProgramUntilTheDial
     StartOn(GetParam());
     ChildProcess& app = Launch(kPaint.path);
     const XWindow main = Windows().WaitForWindow(kPaint.caption);
-    Windows().WaitForState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
+    WaitUntilMaximized(main);
     WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the main window active");
     Input().Chord({"Alt_L", "a"});
     const XWindow dialog = Windows().WaitForWindow("About");
@@ -1038,13 +1105,10 @@ protected:
         const XWindow shown = Windows().WaitForWindow(running.program.caption);
         EXPECT_EQ(shown, main);
         const bool namesFullScreen = !LimitsOf(Desktop().Manager()).dropsFullScreenState;
-        for (const char* state :
-             running.fullScreen
-                 ? (namesFullScreen ? std::vector<const char*>{"_NET_WM_STATE_FULLSCREEN"}
-                                    : std::vector<const char*>{})
-                 : std::vector<const char*>{"_NET_WM_STATE_MAXIMIZED_VERT",
-                                            "_NET_WM_STATE_MAXIMIZED_HORZ"}) {
-            Windows().WaitForState(main, state);
+        if (!running.fullScreen) {
+            WaitUntilMaximized(main);
+        } else if (namesFullScreen) {
+            Windows().WaitForState(main, "_NET_WM_STATE_FULLSCREEN");
         }
         // A maximized window takes the work area of the window manager that runs now, which
         // may have its panel up later; a full-screen one has the screen again.
@@ -1053,6 +1117,32 @@ protected:
             Windows().WaitUntil(
                 main, [&](const Rect& r) { return r == whole; }, "the screen");
         }
+    }
+
+    // Of a few rounds of the window manager killed, started again and taken over from, one
+    // leaves a bare full-screen window focused but named active by none, also after a pager's
+    // request (in most rounds: a race of its own).
+    void ExpectBareWindowNotActiveAfterAChangeAtTimes()
+    {
+        BareClient bare(Desktop());
+        const XWindow display = bare.FullScreen(0x00FF00);
+        Windows().Activate(display);
+        WaitUntil([&] { return Windows().ActiveWindow() == display; }, "the bare window active");
+        bool lost = false;
+        for (int trial = 0; trial < 6 && !lost; ++trial) {
+            // As the programs' windows go through it.
+            Desktop().KillWindowManager();
+            Desktop().StartWindowManager();
+            Desktop().StartWindowManager(true);
+            Windows().WaitForState(display, "_NET_WM_STATE_FULLSCREEN");
+            Windows().Activate(display);
+            // A bounded look: what it has not done in a second is taken as not done.
+            std::this_thread::sleep_for(Scaled(1s));
+            lost = Windows().ActiveWindow() != display && Windows().FocusWindow() == display;
+        }
+        EXPECT_TRUE(lost) << NameOf(Desktop().Manager())
+                          << " named the bare window active after each change";
+        bare.Destroy(display);
     }
 
     ChildProcess* app = nullptr;
@@ -1085,13 +1175,20 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
 
     // Still usable, as a user finds it: a click on a display opens its dialog; a click gives
     // a menu window the keyboard, on which Alt+A opens its dialog.
+    bool namedActiveByNone = false;
     if (running.fullScreen) {
         // mutter, having taken over, may leave the display without the focus; a click then
         // focuses it first, and under load mutter keeps that press from the program. Given
         // the focus as a taskbar or Alt+Tab would, the display takes the click itself.
         if (Windows().ActiveWindow() != main) {
             Windows().Activate(main);
-            WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+            if (LimitsOf(manager).losesActiveOverAChange) {
+                // The keys still go to it.
+                WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display focused");
+                namedActiveByNone = true;
+            } else {
+                WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
+            }
         }
         Input().ClickAt(main, {40, 40});
     } else {
@@ -1109,6 +1206,9 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
     ClickOk(dialog);
     if (running.fullScreen) {
         ExpectCleanExit(*app);
+        if (namedActiveByNone) {
+            ExpectBareWindowNotActiveAfterAChangeAtTimes();
+        }
     } else {
         Windows().WaitUntilNoWindow("About");
         Windows().Close(main);
