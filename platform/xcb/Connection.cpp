@@ -242,6 +242,13 @@ void Connection::Start(const std::function<void(xcb_connection_t*)>& askWithExte
     };
     const xcb_get_property_cookie_t check =
         rootProperty(LayerAtom::NetSupportingWmCheck, XCB_ATOM_WINDOW, 1);
+    if (rootHearsProgram_) {
+        // Watched before the work area is read: a window manager that writes it later (icewm,
+        // once its taskbar is up) is heard, however soon after this read. An untrusted
+        // connection may not watch the root, and keeps what it reads here.
+        const std::uint32_t properties = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_, Root(), XCB_CW_EVENT_MASK, &properties);
+    }
     // Four items a desktop; no desktop has thousands.
     const xcb_get_property_cookie_t workAreas =
         rootProperty(LayerAtom::NetWorkarea, XCB_ATOM_CARDINAL, 4096);

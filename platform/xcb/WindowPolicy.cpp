@@ -119,9 +119,6 @@ WindowPolicy::WindowPolicy(Connection& connection) : connection_(connection)
             xcb_randr_select_input(connection_, connection_.Root(),
                                    XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
         }
-        // The start read it before the root was watched: a window manager that wrote it in
-        // between (icewm, once its taskbar is up) would otherwise go unheard.
-        ReadWorkArea();
     }
 }
 
@@ -158,8 +155,10 @@ bool WindowPolicy::KeptShown(const Entry& entry)
     return entry.start.fullScreen || entry.owner != XCB_WINDOW_NONE;
 }
 
-void WindowPolicy::Complete(WindowStartFacts& facts) const
+void WindowPolicy::Complete(WindowStartFacts& facts)
 {
+    // A window made while the work area is read again waits for it: it is placed by it.
+    TakeWorkArea();
     facts.screen = screen_;
     facts.monitors = monitors_;
     facts.desktopWorkArea = workArea_;
@@ -646,22 +645,34 @@ void WindowPolicy::ReadMonitors()
 
 void WindowPolicy::ReadWorkArea()
 {
-    if (workAreaAsked_) {
+    if (workAreaRead_) {
+        // Asked before this change, perhaps: asked again once its answer is in.
+        workAreaAgain_ = true;
         return;
     }
-    workAreaAsked_ = true;
     const auto rootProperty = [&](LayerAtom atom, std::uint32_t length) {
         return xcb_get_property(connection_, false, connection_.Root(), connection_.Atom(atom),
                                 XCB_ATOM_CARDINAL, 0, length);
     };
-    const auto desktop = rootProperty(LayerAtom::NetCurrentDesktop, 1);
-    const auto areas = rootProperty(LayerAtom::NetWorkarea, 4096);
-    AskThen([this, desktop, areas] {
-        workAreaAsked_ = false;
-        const auto desktopReply = PropertyOf(connection_, desktop);
-        const auto areasReply = PropertyOf(connection_, areas);
-        workArea_ = CurrentWorkArea(Items(desktopReply.get()), Items(areasReply.get()));
+    workAreaRead_ = WorkAreaRead{rootProperty(LayerAtom::NetCurrentDesktop, 1),
+                                 rootProperty(LayerAtom::NetWorkarea, 4096)};
+    AskThen([this] {
+        TakeWorkArea();
+        if (std::exchange(workAreaAgain_, false)) {
+            ReadWorkArea();
+        }
     });
+}
+
+void WindowPolicy::TakeWorkArea()
+{
+    if (!workAreaRead_) {
+        return;
+    }
+    const auto desktopReply = PropertyOf(connection_, workAreaRead_->desktop);
+    const auto areasReply = PropertyOf(connection_, workAreaRead_->areas);
+    workAreaRead_.reset();
+    workArea_ = CurrentWorkArea(Items(desktopReply.get()), Items(areasReply.get()));
 }
 
 xcb_timestamp_t WindowPolicy::LastTime() const

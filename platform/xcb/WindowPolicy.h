@@ -86,7 +86,7 @@ public:
 
     // The screen, its monitors and work area as they are now, and where the program's main
     // window is while it is shown.
-    void Complete(WindowStartFacts& facts) const;
+    void Complete(WindowStartFacts& facts);
     // The program's main window where it is a display shown full screen, which a dialog is
     // kept in front of; else none.
     xcb_window_t FullScreenMain() const;
@@ -131,6 +131,8 @@ private:
     void Look(Entry& entry);
     void ReadMonitors();
     void ReadWorkArea();
+    // The answer of a read asked, waited for where it is not in yet.
+    void TakeWorkArea();
 
     void Activate(xcb_window_t window);
     void ActivateFront(const Entry& entry);
@@ -150,7 +152,12 @@ private:
     PixelRect screen_;
     std::vector<PixelRect> monitors_;
     std::optional<PixelRect> workArea_;
-    bool workAreaAsked_ = false;
+    struct WorkAreaRead {
+        xcb_get_property_cookie_t desktop;
+        xcb_get_property_cookie_t areas;
+    };
+    std::optional<WorkAreaRead> workAreaRead_;
+    bool workAreaAgain_ = false;
     bool monitorsAsked_ = false;
     xcb_timestamp_t userTime_ = XCB_CURRENT_TIME;
     xcb_timestamp_t serverTime_ = XCB_CURRENT_TIME;
