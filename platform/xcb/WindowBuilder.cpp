@@ -19,7 +19,7 @@ constexpr std::uint32_t programSize = 1u << 3;
 constexpr std::uint32_t minimumSize = 1u << 4;
 constexpr std::uint32_t maximumSize = 1u << 5;
 constexpr std::uint32_t gravityGiven = 1u << 9;
-constexpr std::uint32_t northWestGravity = 1;
+constexpr std::uint32_t staticGravity = 10;
 
 // WM_HINTS' flags and states (ICCCM 4.1.2.4).
 constexpr std::uint32_t inputGiven = 1u << 0;
@@ -212,7 +212,10 @@ BuiltWindow WindowBuilder::Build(const FormDesign& design, const WindowStartFact
         sizeHints[0] |= minimumSize;
         sizeHints[5] = sizeHints[6] = 1;
     }
-    sizeHints[17] = northWestGravity;
+    // The place is the window's own, inside whatever frame the window manager adds: with the
+    // frame's corner there instead, gnome-shell shows a dialog centred on the work area a
+    // title bar lower.
+    sizeHints[17] = staticGravity;
     SetCardinals(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, sizeHints);
 
     if (start.functions || start.undecorated) {
