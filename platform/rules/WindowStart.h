@@ -31,6 +31,8 @@ struct WindowStartFacts {
     std::optional<PixelRect> mainWindowPlace{};
     // The program's main window is a display, shown full screen.
     bool mainWindowFullScreen = false;
+    // Every window keeps its taskbar entry, whatever its design (UnheardRequests).
+    bool everyWindowOnTaskbar = false;
 };
 
 // _MOTIF_WM_HINTS' part the layer sets: the title bar's functions and its decorations. Move
@@ -110,7 +112,7 @@ inline WindowStart PlanWindowStart(const FormDesign& design, const WindowStartFa
     start.place = {0, 0, std::max(PixelsFromTwips(design.clientWidth, facts.twipsPerPixel), 1),
                    std::max(PixelsFromTwips(design.clientHeight, facts.twipsPerPixel), 1) +
                        MenuBarPixels(design, facts.twipsPerPixel)};
-    start.skipTaskbar = !design.showInTaskbar;
+    start.skipTaskbar = !design.showInTaskbar && !facts.everyWindowOnTaskbar;
 
     if (IsFullScreenDesign(design)) {
         // The pointer's monitor, at its size from the start, not only once the window manager
@@ -122,7 +124,7 @@ inline WindowStart PlanWindowStart(const FormDesign& design, const WindowStartFa
         start.programPosition = true;
         start.fullScreen = true;
         start.undecorated = true;
-        start.skipTaskbar = true;
+        start.skipTaskbar = !facts.everyWindowOnTaskbar;
         if (facts.monitors.size() > 1) {
             start.fullScreenMonitor = IndexOf(monitor, facts.monitors);
         }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/rules/CurrentWorkArea.h"
+#include "platform/rules/UnheardRequests.h"
 
 namespace {
 
@@ -162,6 +163,10 @@ void WindowPolicy::Complete(WindowStartFacts& facts)
     facts.screen = screen_;
     facts.monitors = monitors_;
     facts.desktopWorkArea = workArea_;
+    facts.everyWindowOnTaskbar =
+        UnheardRequests::For(connection_.WindowManagerCheck().has_value(),
+                             connection_.RootHearsProgram())
+            .everyWindowOnTaskbar;
     if (const Entry* main = Main()) {
         facts.mainWindowPlace = main->place;
         facts.mainWindowFullScreen = main->start.fullScreen;
@@ -687,10 +692,19 @@ void WindowPolicy::Activate(xcb_window_t window)
     if (!connection_.WindowManagerCheck() || !connection_.RootHearsProgram()) {
         // Nobody would answer the request: raised and focused here. Its map request went
         // before, so the server has it viewable by now where nothing redirects it. The server
-        // ignores an untrusted connection's focus while a trusted client's window has it.
+        // ignores an untrusted connection's focus while a trusted client's window has it; the
+        // window manager that does not hear it may not have shown the window's frame yet,
+        // and the focus then refused is no error of the program's.
         const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
         xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        if (connection_.WindowManagerCheck()) {
+            const xcb_void_cookie_t focus = xcb_set_input_focus_checked(
+                connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+            xcb_discard_reply(connection_, focus.sequence);
+        } else {
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window,
+                                XCB_CURRENT_TIME);
+        }
         xcb_flush(connection_);
         return;
     }

@@ -172,4 +172,21 @@ TEST(WindowStart, DialogIsFixedWithCloseAndMoveOnlyAndOwnedOverADisplayAlone)
               (TitleBarFunctions{.minimize = true}));
 }
 
+// Where the program's own focus and its requests go unheard: a window manager that focuses
+// no window off the taskbar must see each.
+TEST(WindowStart, EveryWindowKeepsItsTaskbarEntryWhereAsked)
+{
+    WindowStartFacts facts = TwoMonitors();
+    facts.everyWindowOnTaskbar = true;
+    facts.mainWindowPlace = left;
+    facts.mainWindowFullScreen = true;
+    for (const FormDesign& design : {Display(), About(), MenuMain()}) {
+        SCOPED_TRACE(design.caption);
+        EXPECT_FALSE(PlanWindowStart(design, facts).skipTaskbar);
+    }
+    const WindowStart display = PlanWindowStart(Display(), facts);
+    EXPECT_TRUE(display.fullScreen) << "nothing else of the start changes";
+    EXPECT_EQ(display.place, left);
+}
+
 } // namespace
