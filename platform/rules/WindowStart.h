@@ -59,9 +59,6 @@ struct WindowStart {
     bool undecorated = false;
     // Set only where the design asks for less than an ordinary window's.
     std::optional<TitleBarFunctions> functions{};
-    // The monitor a full-screen window covers, named to the window managers that take
-    // _NET_WM_FULLSCREEN_MONITORS, where there are several to choose from.
-    std::optional<int> fullScreenMonitor{};
 };
 
 // The menu bar's height, 25 pixels at 96 dpi, following the resolution.
@@ -78,16 +75,6 @@ inline bool IsFullScreenDesign(const FormDesign& design)
 }
 
 namespace window_start_detail {
-
-inline std::optional<int> IndexOf(const PixelRect& monitor, const std::vector<PixelRect>& monitors)
-{
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        if (monitors[i] == monitor) {
-            return static_cast<int>(i);
-        }
-    }
-    return std::nullopt;
-}
 
 inline PixelRect FirstMonitor(const WindowStartFacts& facts)
 {
@@ -125,9 +112,6 @@ inline WindowStart PlanWindowStart(const FormDesign& design, const WindowStartFa
         start.fullScreen = true;
         start.undecorated = true;
         start.skipTaskbar = !facts.everyWindowOnTaskbar;
-        if (facts.monitors.size() > 1) {
-            start.fullScreenMonitor = IndexOf(monitor, facts.monitors);
-        }
         return start;
     }
 
