@@ -31,6 +31,8 @@ struct WindowStartFacts {
     std::optional<PixelRect> mainWindowPlace{};
     // The program's main window is a display, shown full screen.
     bool mainWindowFullScreen = false;
+    // Every window keeps its taskbar entry, whatever its design (UnheardRequests).
+    bool everyWindowOnTaskbar = false;
 };
 
 // _MOTIF_WM_HINTS' part the layer sets: the title bar's functions and its decorations. Move
@@ -57,9 +59,6 @@ struct WindowStart {
     bool undecorated = false;
     // Set only where the design asks for less than an ordinary window's.
     std::optional<TitleBarFunctions> functions{};
-    // The monitor a full-screen window covers, named to the window managers that take
-    // _NET_WM_FULLSCREEN_MONITORS, where there are several to choose from.
-    std::optional<int> fullScreenMonitor{};
 };
 
 // The menu bar's height, 25 pixels at 96 dpi, following the resolution.
@@ -76,16 +75,6 @@ inline bool IsFullScreenDesign(const FormDesign& design)
 }
 
 namespace window_start_detail {
-
-inline std::optional<int> IndexOf(const PixelRect& monitor, const std::vector<PixelRect>& monitors)
-{
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        if (monitors[i] == monitor) {
-            return static_cast<int>(i);
-        }
-    }
-    return std::nullopt;
-}
 
 inline PixelRect FirstMonitor(const WindowStartFacts& facts)
 {
@@ -110,7 +99,7 @@ inline WindowStart PlanWindowStart(const FormDesign& design, const WindowStartFa
     start.place = {0, 0, std::max(PixelsFromTwips(design.clientWidth, facts.twipsPerPixel), 1),
                    std::max(PixelsFromTwips(design.clientHeight, facts.twipsPerPixel), 1) +
                        MenuBarPixels(design, facts.twipsPerPixel)};
-    start.skipTaskbar = !design.showInTaskbar;
+    start.skipTaskbar = !design.showInTaskbar && !facts.everyWindowOnTaskbar;
 
     if (IsFullScreenDesign(design)) {
         // The pointer's monitor, at its size from the start, not only once the window manager
@@ -122,10 +111,7 @@ inline WindowStart PlanWindowStart(const FormDesign& design, const WindowStartFa
         start.programPosition = true;
         start.fullScreen = true;
         start.undecorated = true;
-        start.skipTaskbar = true;
-        if (facts.monitors.size() > 1) {
-            start.fullScreenMonitor = IndexOf(monitor, facts.monitors);
-        }
+        start.skipTaskbar = !facts.everyWindowOnTaskbar;
         return start;
     }
 

@@ -41,8 +41,12 @@ public:
     // while it was managed was put there by another client.
     void LetGo(WindowId otherWindow)
     {
+        // The window manager letting go of a window another client put away, before it is
+        // back, is still the other client's doing.
+        if (!recovering_ || otherWindow != 0) {
+            otherWindow_ = otherWindow;
+        }
         recovering_ = true;
-        otherWindow_ = otherWindow;
         mapAsked_ = false;
         fullScreenAsked_ = false;
     }
@@ -57,11 +61,13 @@ public:
         }
         switch (now.manager) {
         case Manager::Withdrawn:
-            // Shown on the root without a window manager: the one that ends (or is replaced)
-            // leaves it so, and the next takes it on as it stands. One that runs and left it
-            // shown there (icewm, of a window another client put away) takes it on only from a
-            // map request: it is mapped again, unmapped first.
-            if ((now.viewable && now.onRoot && !now.managerRunning) || mapAsked_) {
+            // Shown on the root: a window manager that ends, or hands over to another, leaves
+            // it so, and the next takes it on as it stands; a map asked meanwhile would go to
+            // the one on its way out, which drops it. One that runs on and left shown there a
+            // window another client put away (icewm) takes it on only from a map request: it
+            // is mapped again, unmapped first.
+            if ((now.viewable && now.onRoot && (!now.managerRunning || otherWindow_ == 0)) ||
+                mapAsked_) {
                 return Step::Wait;
             }
             if (otherWindow_ != 0 && now.parent == otherWindow_) {

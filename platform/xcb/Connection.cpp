@@ -39,7 +39,6 @@ constexpr std::array<const char*, static_cast<std::size_t>(LayerAtom::Count)> at
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_FULLSCREEN_MONITORS",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_WINDOW_TYPE_DIALOG",

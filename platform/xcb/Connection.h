@@ -61,7 +61,6 @@ enum class LayerAtom {
     NetWmStateMaximizedHorz,
     NetWmStateSkipTaskbar,
     NetWmStateHidden,
-    NetWmFullscreenMonitors,
     NetWmWindowType,
     NetWmWindowTypeNormal,
     NetWmWindowTypeDialog,

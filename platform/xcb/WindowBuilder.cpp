@@ -19,7 +19,7 @@ constexpr std::uint32_t programSize = 1u << 3;
 constexpr std::uint32_t minimumSize = 1u << 4;
 constexpr std::uint32_t maximumSize = 1u << 5;
 constexpr std::uint32_t gravityGiven = 1u << 9;
-constexpr std::uint32_t northWestGravity = 1;
+constexpr std::uint32_t staticGravity = 10;
 
 // WM_HINTS' flags and states (ICCCM 4.1.2.4).
 constexpr std::uint32_t inputGiven = 1u << 0;
@@ -100,7 +100,6 @@ WindowAtoms WindowAtomsFrom(std::span<const xcb_atom_t> atoms)
                                    &named.netWmStateMaximizedHorz,
                                    &named.netWmStateFullscreen,
                                    &named.netWmStateSkipTaskbar,
-                                   &named.netWmFullscreenMonitors,
                                    &named.motifWmHints,
                                    &named.wmTakeFocus};
     static_assert(std::size(members) == std::size(windowAtomNames));
@@ -212,7 +211,10 @@ BuiltWindow WindowBuilder::Build(const FormDesign& design, const WindowStartFact
         sizeHints[0] |= minimumSize;
         sizeHints[5] = sizeHints[6] = 1;
     }
-    sizeHints[17] = northWestGravity;
+    // The place is the window's own, inside whatever frame the window manager adds: with the
+    // frame's corner there instead, gnome-shell shows a dialog centred on the work area a
+    // title bar lower.
+    sizeHints[17] = staticGravity;
     SetCardinals(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, sizeHints);
 
     if (start.functions || start.undecorated) {
@@ -282,24 +284,6 @@ void WindowBuilder::Map(const BuiltWindow& built) const
         message.data.data32[1] = context_.atoms.netWmStateMaximizedVert;
         message.data.data32[2] = context_.atoms.netWmStateMaximizedHorz;
         message.data.data32[3] = sourceApplication;
-        xcb_send_event(connection_, 0, context_.screen.root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    }
-    if (built.start.fullScreenMonitor) {
-        // Named by message, the one way the window manager takes it: it reads it once it
-        // holds the window, which the map request before it gives it.
-        const auto monitor = static_cast<std::uint32_t>(*built.start.fullScreenMonitor);
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = built.window;
-        message.type = context_.atoms.netWmFullscreenMonitors;
-        message.data.data32[0] = monitor; // top
-        message.data.data32[1] = monitor; // bottom
-        message.data.data32[2] = monitor; // left
-        message.data.data32[3] = monitor; // right
-        message.data.data32[4] = sourceApplication;
         xcb_send_event(connection_, 0, context_.screen.root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));

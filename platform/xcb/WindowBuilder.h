@@ -53,7 +53,6 @@ struct WindowAtoms {
     xcb_atom_t netWmStateMaximizedHorz = 0;
     xcb_atom_t netWmStateFullscreen = 0;
     xcb_atom_t netWmStateSkipTaskbar = 0;
-    xcb_atom_t netWmFullscreenMonitors = 0;
     xcb_atom_t motifWmHints = 0;
     xcb_atom_t wmTakeFocus = 0;
 };
@@ -74,7 +73,6 @@ inline constexpr const char* windowAtomNames[] = {
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_FULLSCREEN_MONITORS",
     "_MOTIF_WM_HINTS",
     "WM_TAKE_FOCUS",
 };

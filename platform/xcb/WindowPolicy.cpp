@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "platform/rules/CurrentWorkArea.h"
+#include "platform/rules/ShowRule.h"
+#include "platform/rules/UnheardRequests.h"
 
 namespace {
 
@@ -77,6 +79,7 @@ struct WindowPolicy::Entry {
 
     xcb_window_t window;
     WindowStart start;
+    ShowRule show;
     DesignSize design;
     Client* client;
     xcb_window_t owner; // the display a dialog is kept in front of
@@ -162,6 +165,10 @@ void WindowPolicy::Complete(WindowStartFacts& facts)
     facts.screen = screen_;
     facts.monitors = monitors_;
     facts.desktopWorkArea = workArea_;
+    facts.everyWindowOnTaskbar =
+        UnheardRequests::For(connection_.WindowManagerCheck().has_value(),
+                             connection_.RootHearsProgram())
+            .everyWindowOnTaskbar;
     if (const Entry* main = Main()) {
         facts.mainWindowPlace = main->place;
         facts.mainWindowFullScreen = main->start.fullScreen;
@@ -179,6 +186,7 @@ void WindowPolicy::Add(xcb_window_t window, const WindowStart& start, DesignSize
 {
     const xcb_window_t owner = start.owned ? FullScreenMain() : xcb_window_t{XCB_WINDOW_NONE};
     entries_.push_back(std::make_unique<Entry>(window, start, design, client, owner));
+    entries_.back()->show.Shown(); // its map request follows
 }
 
 void WindowPolicy::Remove(xcb_window_t window)
@@ -188,6 +196,11 @@ void WindowPolicy::Remove(xcb_window_t window)
 
 void WindowPolicy::Front(xcb_window_t window)
 {
+    // A show while the first map is under way is the same show.
+    if (Entry* entry = Find(window);
+        entry != nullptr && entry->show.Shown() != ShowRule::Step::Front) {
+        return;
+    }
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
     // A window the window manager minimized comes back with its map request.
     xcb_map_window(connection_, window);
@@ -288,8 +301,25 @@ void WindowPolicy::Mapped(const xcb_map_notify_event_t& map)
     if (!entry->mapped) {
         entry->mapped = true;
         // Where the window manager would not focus it by itself (a window without a taskbar
-        // entry), the window still gets the keys from the start.
-        Activate(entry->window);
+        // entry), the window still gets the keys from the start. A dialog over a full-screen
+        // display is asked for only where the window manager did not focus it already: a
+        // tiling one (i3) takes the request as the user's move away from the display, and ends
+        // its full screen.
+        if (entry->owner != XCB_WINDOW_NONE) {
+            const xcb_window_t window = entry->window;
+            const auto focus = xcb_get_input_focus(connection_);
+            AskThen([this, window, focus] {
+                xcb_generic_error_t* error = nullptr;
+                const auto reply = Own(xcb_get_input_focus_reply(connection_, focus, &error), error);
+                Entry* dialog = Find(window);
+                if (dialog != nullptr &&
+                    dialog->show.FirstMapped(window, reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE})) {
+                    Activate(window);
+                }
+            });
+        } else if (entry->show.FirstMapped(entry->window, XCB_WINDOW_NONE)) {
+            Activate(entry->window);
+        }
         if (Reads(*entry)) {
             // What the window manager took it on with, written before the map came.
             ReadStates(*entry);
@@ -687,10 +717,19 @@ void WindowPolicy::Activate(xcb_window_t window)
     if (!connection_.WindowManagerCheck() || !connection_.RootHearsProgram()) {
         // Nobody would answer the request: raised and focused here. Its map request went
         // before, so the server has it viewable by now where nothing redirects it. The server
-        // ignores an untrusted connection's focus while a trusted client's window has it.
+        // ignores an untrusted connection's focus while a trusted client's window has it; the
+        // window manager that does not hear it may not have shown the window's frame yet,
+        // and the focus then refused is no error of the program's.
         const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
         xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        if (connection_.WindowManagerCheck()) {
+            const xcb_void_cookie_t focus = xcb_set_input_focus_checked(
+                connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+            xcb_discard_reply(connection_, focus.sequence);
+        } else {
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window,
+                                XCB_CURRENT_TIME);
+        }
         xcb_flush(connection_);
         return;
     }

@@ -8,9 +8,12 @@
 //     without a taskbar entry by itself. Where no window manager runs, the window is raised
 //     and focused here; so too where none hears the program (an untrusted connection), which
 //     the server ignores while a trusted client's window has the focus: there a click gives the
-//     window the keys. WM_TAKE_FOCUS is answered with the offer's time. A window shown again is
-//     brought to the front, and asked for once more where the window manager gave the focus to
-//     another of the program's windows right after (rules/FrontRequest.h).
+//     window the keys. A dialog over a full-screen display is asked for only where the window
+//     manager did not focus it by itself (rules/ShowRule.h): i3 would end the display's full
+//     screen. WM_TAKE_FOCUS is answered with the offer's time. A window shown again, once its
+//     first map is in, is brought to the front, and asked for once more where the window
+//     manager gave the focus to another of the program's windows right after
+//     (rules/FrontRequest.h).
 //   - states kept (rules/KeptStates.h): a full-screen, maximized or skip-taskbar state the
 //     window manager took the window on without, or wrote over, asked again once; a display
 //     it took out of full screen at its design size; a state list deleted, a window manager

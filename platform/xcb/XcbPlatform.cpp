@@ -47,7 +47,6 @@ WindowAtoms AtomsOf(const Connection& connection)
     atoms.netWmStateMaximizedHorz = connection.Atom(LayerAtom::NetWmStateMaximizedHorz);
     atoms.netWmStateFullscreen = connection.Atom(LayerAtom::NetWmStateFullscreen);
     atoms.netWmStateSkipTaskbar = connection.Atom(LayerAtom::NetWmStateSkipTaskbar);
-    atoms.netWmFullscreenMonitors = connection.Atom(LayerAtom::NetWmFullscreenMonitors);
     atoms.motifWmHints = connection.Atom(LayerAtom::MotifWmHints);
     atoms.wmTakeFocus = connection.Atom(LayerAtom::WmTakeFocus);
     return atoms;

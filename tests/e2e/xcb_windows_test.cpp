@@ -548,9 +548,8 @@ TEST(XcbWindowRequests, NoGrabAndNoReply)
     EXPECT_EQ(sent.count("GrabServer"), 0u);
     EXPECT_EQ(sent.count("CreateWindow"), 3u);
     EXPECT_EQ(sent.count("MapWindow"), 3u);
-    // The display's monitor named among two, and the menu window's maximize, each after its
-    // map request.
-    EXPECT_EQ(sent.count("SendEvent"), 2u);
+    // The menu window's maximize, after its map request.
+    EXPECT_EQ(sent.count("SendEvent"), 1u);
     EXPECT_EQ(client.Errors(), std::vector<int>());
     display.Windows().WaitForWindow(MenuMain().caption);
 }

@@ -51,7 +51,6 @@ TEST(WindowStart, MenuWindowStartsMaximizedAtItsDesignSizeWhereTheWindowManagerP
         EXPECT_FALSE(start.undecorated);
         EXPECT_FALSE(start.owned);
         EXPECT_EQ(start.functions, std::nullopt) << "an ordinary window's title bar";
-        EXPECT_EQ(start.fullScreenMonitor, std::nullopt);
     }
 }
 
@@ -63,17 +62,16 @@ TEST(WindowStart, DisplayCoversThePointersMonitorAsItsOwnPlace)
         int pointerX;
         int pointerY;
         PixelRect place;
-        std::optional<int> named;
     };
     const PixelRect primaryRight{1024, 0, 1280, 1024};
     const Case cases[] = {
-        {"one monitor", {}, 500, 500, screen, std::nullopt},
-        {"left", {left, right}, 10, 10, left, 0},
-        {"right", {left, right}, 2000, 900, right, 1},
+        {"one monitor", {}, 500, 500, screen},
+        {"left", {left, right}, 10, 10, left},
+        {"right", {left, right}, 2000, 900, right},
         // Below the smaller monitor, on none: the first in the server's list.
-        {"between", {left, right}, 100, 900, left, 0},
-        // The primary listed first, the other monitor left of it: named by its place in the list.
-        {"left of the primary", {primaryRight, left}, 10, 10, left, 1},
+        {"between", {left, right}, 100, 900, left},
+        // The primary listed first, the other monitor left of it.
+        {"left of the primary", {primaryRight, left}, 10, 10, left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +87,6 @@ TEST(WindowStart, DisplayCoversThePointersMonitorAsItsOwnPlace)
         EXPECT_TRUE(start.undecorated);
         EXPECT_FALSE(start.maximized) << "full screen, not maximized";
         EXPECT_FALSE(start.fixedSize);
-        EXPECT_EQ(start.fullScreenMonitor, c.named);
     }
 }
 
@@ -170,6 +167,23 @@ TEST(WindowStart, DialogIsFixedWithCloseAndMoveOnlyAndOwnedOverADisplayAlone)
     minimizable.minButton = true;
     EXPECT_EQ(PlanWindowStart(minimizable, TwoMonitors()).functions,
               (TitleBarFunctions{.minimize = true}));
+}
+
+// Where the program's own focus and its requests go unheard: a window manager that focuses
+// no window off the taskbar must see each.
+TEST(WindowStart, EveryWindowKeepsItsTaskbarEntryWhereAsked)
+{
+    WindowStartFacts facts = TwoMonitors();
+    facts.everyWindowOnTaskbar = true;
+    facts.mainWindowPlace = left;
+    facts.mainWindowFullScreen = true;
+    for (const FormDesign& design : {Display(), About(), MenuMain()}) {
+        SCOPED_TRACE(design.caption);
+        EXPECT_FALSE(PlanWindowStart(design, facts).skipTaskbar);
+    }
+    const WindowStart display = PlanWindowStart(Display(), facts);
+    EXPECT_TRUE(display.fullScreen) << "nothing else of the start changes";
+    EXPECT_EQ(display.place, left);
 }
 
 } // namespace
