@@ -115,7 +115,9 @@ struct Limits {
     // a request to maximize it or restore it changes nothing, nor names a maximized state.
     bool tiles = false;
     // Started again, or taking over, it may name no window active while the window that had
-    // the focus keeps it, and a pager's request to activate that window changes nothing.
+    // the focus keeps it, and a pager's request to activate that window changes nothing. A
+    // bare full-screen window goes the same way, in a race of marco's own: in 6 of 6 runs
+    // beside other tests and 2 of 3 alone, too seldom to be shown again in every run.
     bool losesActiveOverAChange = false;
 };
 
@@ -1119,32 +1121,6 @@ protected:
         }
     }
 
-    // Of a few rounds of the window manager killed, started again and taken over from, one
-    // leaves a bare full-screen window focused but named active by none, also after a pager's
-    // request (in most rounds: a race of its own).
-    void ExpectBareWindowNotActiveAfterAChangeAtTimes()
-    {
-        BareClient bare(Desktop());
-        const XWindow display = bare.FullScreen(0x00FF00);
-        Windows().Activate(display);
-        WaitUntil([&] { return Windows().ActiveWindow() == display; }, "the bare window active");
-        bool lost = false;
-        for (int trial = 0; trial < 6 && !lost; ++trial) {
-            // As the programs' windows go through it.
-            Desktop().KillWindowManager();
-            Desktop().StartWindowManager();
-            Desktop().StartWindowManager(true);
-            Windows().WaitForState(display, "_NET_WM_STATE_FULLSCREEN");
-            Windows().Activate(display);
-            // A bounded look: what it has not done in a second is taken as not done.
-            std::this_thread::sleep_for(Scaled(1s));
-            lost = Windows().ActiveWindow() != display && Windows().FocusWindow() == display;
-        }
-        EXPECT_TRUE(lost) << NameOf(Desktop().Manager())
-                          << " named the bare window active after each change";
-        bare.Destroy(display);
-    }
-
     ChildProcess* app = nullptr;
 };
 
@@ -1175,7 +1151,6 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
 
     // Still usable, as a user finds it: a click on a display opens its dialog; a click gives
     // a menu window the keyboard, on which Alt+A opens its dialog.
-    bool namedActiveByNone = false;
     if (running.fullScreen) {
         // mutter, having taken over, may leave the display without the focus; a click then
         // focuses it first, and under load mutter keeps that press from the program. Given
@@ -1185,7 +1160,6 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
             if (LimitsOf(manager).losesActiveOverAChange) {
                 // The keys still go to it.
                 WaitUntil([&] { return Windows().FocusWindow() == main; }, "the display focused");
-                namedActiveByNone = true;
             } else {
                 WaitUntil([&] { return Windows().ActiveWindow() == main; }, "the display active");
             }
@@ -1206,9 +1180,6 @@ TEST_P(WindowManagerChange, ProgramGoesOnWithItsWindowsInTheirStates)
     ClickOk(dialog);
     if (running.fullScreen) {
         ExpectCleanExit(*app);
-        if (namedActiveByNone) {
-            ExpectBareWindowNotActiveAfterAChangeAtTimes();
-        }
     } else {
         Windows().WaitUntilNoWindow("About");
         Windows().Close(main);
