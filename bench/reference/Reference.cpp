@@ -252,15 +252,10 @@ private:
         if (!shape.empty()) {
             return shape;
         }
-        const std::vector<int> widths = DotRowWidths(diameter);
-        for (int row = 0; row < diameter; ++row) {
-            const int width = widths[static_cast<std::size_t>(row)];
-            if (!shape.empty() && shape.back().width == width) {
-                ++shape.back().height;
-                continue;
-            }
-            shape.push_back({static_cast<short>((diameter - width) / 2), static_cast<short>(row),
-                             static_cast<unsigned short>(width), 1});
+        for (const PixelRect& row : DotRows(diameter)) {
+            shape.push_back({static_cast<short>(row.x), static_cast<short>(row.y),
+                             static_cast<unsigned short>(row.width),
+                             static_cast<unsigned short>(row.height)});
         }
         return shape;
     }

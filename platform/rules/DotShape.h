@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/rules/PixelRect.h"
+
 // The pixels of a filled round dot of a whole diameter: for each row from the top, how
 // many pixels it covers, centred on the dot. A pixel belongs to the dot when its centre
 // lies within the circle, so an odd dot is centred on a pixel (5 gives 3, 5, 5, 5, 3) and
@@ -23,4 +25,20 @@ inline std::vector<int> DotRowWidths(int diameter)
         rows.push_back(offset == 0 ? 2 * perSide - 1 : 2 * perSide);
     }
     return rows;
+}
+
+// The dot as rectangles relative to its corner, rows of equal width merged into one.
+inline std::vector<PixelRect> DotRows(int diameter)
+{
+    std::vector<PixelRect> shape;
+    const std::vector<int> widths = DotRowWidths(diameter);
+    for (int row = 0; row < diameter; ++row) {
+        const int width = widths[static_cast<std::size_t>(row)];
+        if (!shape.empty() && shape.back().width == width) {
+            ++shape.back().height;
+            continue;
+        }
+        shape.push_back({(diameter - width) / 2, row, width, 1});
+    }
+    return shape;
 }

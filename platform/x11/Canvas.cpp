@@ -18,31 +18,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/rules/DevicePoints.h"
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/DotShape.h"
 #include "platform/rules/PendingDamage.h"
-
-namespace {
-
-// X measures arcs in 64ths of a degree.
-constexpr int fullCircle = 360 * 64;
-// A round shape's corner stays inside X's coordinate range even at the largest size.
-constexpr int largestRadius = DeviceCoordinateLimit / 2;
-
-struct DevicePoint {
-    int x;
-    int y;
-};
-
-DevicePoint ToDevice(PointF point) { return {RoundToPixel(point.x), RoundToPixel(point.y)}; }
-
-DevicePoint ToRoundCentre(PointF point)
-{
-    const auto limit = static_cast<float>(largestRadius);
-    return ToDevice({std::clamp(point.x, -limit, limit), std::clamp(point.y, -limit, limit)});
-}
-
-} // namespace
 
 Canvas::Canvas(const CanvasTarget& target, int width, int height, unsigned long background)
     : target_(target), display_(target.display), width_(std::max(width, 0)),
@@ -414,18 +393,7 @@ const std::vector<PixelRect>& Canvas::DotShape(int diameter)
     if (found != dotShapes_.end()) {
         return found->second;
     }
-    // Rows of equal width merge into one rectangle, relative to the dot's corner.
-    std::vector<PixelRect> shape;
-    const std::vector<int> rows = DotRowWidths(diameter);
-    for (int row = 0; row < diameter; ++row) {
-        const int width = rows[static_cast<std::size_t>(row)];
-        if (!shape.empty() && shape.back().width == width) {
-            ++shape.back().height;
-            continue;
-        }
-        shape.push_back({(diameter - width) / 2, row, width, 1});
-    }
-    return dotShapes_.emplace(diameter, std::move(shape)).first->second;
+    return dotShapes_.emplace(diameter, DotRows(diameter)).first->second;
 }
 
 PixelRect Canvas::Box(PointF corner1, PointF corner2, const Pen& pen)

@@ -8,28 +8,11 @@
 #include <utility>
 
 #include "platform/rules/BandedRects.h"
+#include "platform/rules/DevicePoints.h"
 #include "platform/rules/DeviceUnits.h"
 #include "platform/rules/DotShape.h"
 
 namespace {
-
-// X measures arcs in 64ths of a degree.
-constexpr int fullCircle = 360 * 64;
-// A round shape's corner stays inside X's coordinate range even at the largest size.
-constexpr int largestRadius = DeviceCoordinateLimit / 2;
-
-struct DevicePoint {
-    int x;
-    int y;
-};
-
-DevicePoint ToDevice(PointF point) { return {RoundToPixel(point.x), RoundToPixel(point.y)}; }
-
-DevicePoint ToRoundCentre(PointF point)
-{
-    const auto limit = static_cast<float>(largestRadius);
-    return ToDevice({std::clamp(point.x, -limit, limit), std::clamp(point.y, -limit, limit)});
-}
 
 xcb_rectangle_t ToX(const PixelRect& rect, int dx = 0, int dy = 0)
 {
@@ -441,19 +424,8 @@ const std::vector<xcb_rectangle_t>& RetainedCanvas::DotShape(int diameter)
     if (found != dotShapes_.end()) {
         return found->second;
     }
-    // Rows of equal width merge into one rectangle, relative to the dot's corner.
-    std::vector<PixelRect> rows;
-    const std::vector<int> widths = DotRowWidths(diameter);
-    for (int row = 0; row < diameter; ++row) {
-        const int width = widths[static_cast<std::size_t>(row)];
-        if (!rows.empty() && rows.back().width == width) {
-            ++rows.back().height;
-            continue;
-        }
-        rows.push_back({(diameter - width) / 2, row, width, 1});
-    }
     std::vector<xcb_rectangle_t> shape;
-    for (const PixelRect& row : rows) {
+    for (const PixelRect& row : DotRows(diameter)) {
         shape.push_back(ToX(row));
     }
     return dotShapes_.emplace(diameter, std::move(shape)).first->second;

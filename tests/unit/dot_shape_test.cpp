@@ -40,4 +40,19 @@ TEST(DotRowWidths, AgreeWithCountingEveryPixelOfTheSquare)
     }
 }
 
+TEST(DotRows, MergeRowsOfEqualWidthRelativeToTheDotsCorner)
+{
+    const struct {
+        int diameter;
+        std::vector<PixelRect> shape;
+    } cases[] = {
+        {1, {{0, 0, 1, 1}}},
+        {4, {{1, 0, 2, 1}, {0, 1, 4, 2}, {1, 3, 2, 1}}},
+        {5, {{1, 0, 3, 1}, {0, 1, 5, 3}, {1, 4, 3, 1}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DotRows(c.diameter), c.shape) << "diameter " << c.diameter;
+    }
+}
+
 } // namespace
