@@ -28,25 +28,6 @@ constexpr const char* kProgram = "xcb_about_test";
 
 bool IsInk(Rgb pixel) { return pixel.g < 0x80; }
 
-PixelRect Place(int left, int top, int width, int height, double twipsPerPixel)
-{
-    return {PixelsFromTwips(left, twipsPerPixel), PixelsFromTwips(top, twipsPerPixel),
-            PixelsFromTwips(width, twipsPerPixel), PixelsFromTwips(height, twipsPerPixel)};
-}
-
-Rect ToRect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
-
-testing::AssertionResult WithinPixels(const Rect& ours, const Rect& todays, int slack)
-{
-    const auto near = [&](int a, int b) { return std::abs(a - b) <= slack; };
-    if (ours.width > 0 && todays.width > 0 && near(ours.x, todays.x) && near(ours.y, todays.y) &&
-        near(ours.x + ours.width, todays.x + todays.width) &&
-        near(ours.y + ours.height, todays.y + todays.height)) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "ink at " << ours << ", today's at " << todays;
-}
-
 // The button's rectangle, the same pixel for pixel but for its caption.
 testing::AssertionResult SameButtonOutsideItsCaption(const Image& ours, const Image& todays,
                                                      const PixelRect& b, const Rect& caption)

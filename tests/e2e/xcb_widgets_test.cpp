@@ -34,17 +34,6 @@ bool IsInk(Rgb pixel) { return pixel.g < 0x80; }
 
 Rect InkBox(const Image& image, Rect within) { return InkBox(image, within, IsInk); }
 
-testing::AssertionResult WithinPixels(const Rect& ours, const Rect& todays, int slack)
-{
-    const auto near = [&](int a, int b) { return std::abs(a - b) <= slack; };
-    if (ours.width > 0 && todays.width > 0 && near(ours.x, todays.x) && near(ours.y, todays.y) &&
-        near(ours.x + ours.width, todays.x + todays.width) &&
-        near(ours.y + ours.height, todays.y + todays.height)) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "ink at " << ours << ", today's at " << todays;
-}
-
 // The button's two-pixel bevel, the same pixel for pixel.
 testing::AssertionResult SameBevel(const Image& ours, const Image& todays, const PixelRect& b)
 {
@@ -60,14 +49,6 @@ testing::AssertionResult SameBevel(const Image& ours, const Image& todays, const
         }
     }
     return testing::AssertionSuccess();
-}
-
-Rect ToRect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
-
-PixelRect Place(int left, int top, int width, int height, double twipsPerPixel)
-{
-    return {PixelsFromTwips(left, twipsPerPixel), PixelsFromTwips(top, twipsPerPixel),
-            PixelsFromTwips(width, twipsPerPixel), PixelsFromTwips(height, twipsPerPixel)};
 }
 
 // The About dialog's controls on a window of this process's own connection, at the top-left
